@@ -1,0 +1,63 @@
+// The system clock (local time of day, monotonic waits) behind the one clock interface.
+#include "console/Clock.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+struct SystemClock : Clock {
+    ClockTime Now() override {
+        time_t t = time(nullptr);
+        struct tm tm {};
+        localtime_r(&t, &tm);
+        return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    }
+    int64_t MonotonicMs() override {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
+    int Poll(pollfd* fds, int count, int timeoutMs) override { return poll(fds, nfds_t(count), timeoutMs); }
+};
+
+SystemClock systemClock;
+Clock* current = &systemClock;
+
+}  // namespace
+
+Clock& TheClock() { return *current; }
+void SetClock(Clock* clock) { current = clock ? clock : &systemClock; }
+
+std::string ClockDate() {
+    ClockTime t = TheClock().Now();
+    char buf[16];
+    snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month, t.day, t.year);
+    return buf;
+}
+
+std::string ClockTimeText() {
+    ClockTime t = TheClock().Now();
+    char buf[16];
+    snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buf;
+}
+
+int32_t TimeOfDaySeconds() {
+    ClockTime t = TheClock().Now();
+    return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+int16_t MinuteOfDay() {
+    ClockTime t = TheClock().Now();
+    return int16_t(t.hour * 60 + t.minute);
+}
+
+int MsToNextSecond() {
+    // The wall clock's sub-second part decides when the next second of the time of day begins.
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    int ms = 1000 - int(ts.tv_nsec / 1000000);
+    return ms < 1 ? 1 : ms;
+}

@@ -1,0 +1,50 @@
+// The sysop's local screen: an 80 x 25 grid of cells (a CP437 byte and a PC attribute), a cursor, a
+// current attribute and a text window. Output written through LocalWrite is interpreted as an ANSI
+// console driver would (cursor position, erase screen, erase to end of line, SGR 0/1/5/30-37/40-47,
+// save and restore cursor, cursor moves) and scrolls inside the window. The grid is the truth; a
+// renderer shows it on the sysop's terminal when there is one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attr = 7;
+};
+
+struct LocalScreen {
+    Cell cells[25][80];
+    int row = 1, column = 1;  // 1-based cursor
+    uint8_t attr = 7;         // current attribute: background x 16 + foreground, +128 blink
+    int windowTop = 1, windowBottom = 25;
+    bool cursorVisible = true;
+    int savedRow = 1, savedColumn = 1;
+    std::string pending;  // an escape sequence not yet complete
+};
+
+extern LocalScreen localScreen;
+
+// Output through the ANSI interpreter, at the cursor (the console device's way).
+void LocalWrite(const std::string& bytes);
+// Direct write at a row and column with an attribute; the cursor ends behind the text. No ANSI
+// interpretation, no scrolling: the text is cut at column 80.
+void LocalPutAt(int row, int column, const std::string& text, uint8_t attr);
+void LocalSetCursor(int row, int column);
+void LocalSetWindow(int top, int bottom);
+void LocalSetColor(uint8_t attr);
+// Blank the text window in the current attribute and home the cursor to the window's top-left.
+void LocalClearWindow();
+// Blank the whole screen in the current attribute; cursor to row 1, column 1.
+void LocalClearScreen();
+// A line end in the text window: cursor to column 1 of the next row, scrolling at the window's bottom.
+void LocalNewLine();
+void LocalShowCursor(bool visible);
+void LocalBell();
+void ResetLocalScreen();
+
+// The characters of a row as CP437 bytes (80 of them), for tests and the renderer.
+std::string LocalRowText(int row);
+
+// Show the grid on the sysop's terminal, if one is attached (called after each burst of output).
+void LocalRefresh();

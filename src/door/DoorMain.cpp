@@ -1,0 +1,58 @@
+// The door's entry: its name and version, start-up, its four configuration lines, the ANSI probe, the
+// caller record file, and then the screens one after another.
+#include "console/LocalScreen.h"
+#include "dos/DosFiles.h"
+#include "door/Door.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+#include "session/Session.h"
+#include "terminal/Terminal.h"
+
+DoorConfig door;
+
+namespace {
+
+void ReadCallerRecord() {
+    std::vector<std::string> lines = ReadTextLines(door.callerRecordFile);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i < door.recordLines.size())
+            door.recordLines[i] = lines[i];
+        else
+            door.recordTail += lines[i] + "\r\n";
+    }
+}
+
+}  // namespace
+
+void DoorMain() {
+    session.programName = "Trovander";
+    session.programVersion = " v3.5";
+    StartSession();
+    TrapGuard([] {
+        if (CommandLineLocal()) {
+            // A local run reads no configuration: the sysop walks the screens, and the download path ends
+            // in the local refusal, so no file is needed.
+            DetectAnsi();
+        } else {
+            door.callerRecordFile = ReadConfigLine();
+            door.requiredFile = ReadConfigLine();
+            door.upgradeValue = ReadConfigLine();
+            door.callerBulletin = ReadConfigLine();
+            CloseConfig();
+            DetectAnsi();
+            ReadCallerRecord();
+        }
+        IntroScreen();
+        Screen next = MainMenu();
+        for (;;) {
+            switch (next) {
+                case Screen::MainMenu: next = MainMenu(); break;
+                case Screen::Help: next = HelpScreen(); break;
+                case Screen::Download: next = DownloadOffer(); break;
+                case Screen::Transfer: next = TransferRun(door.protocolLetter); break;
+                case Screen::Closing: ClosingScreen();
+            }
+        }
+    });
+    throw ProgramExit{0};  // not reached: every screen path ends in EndSession or ErrorTrap
+}

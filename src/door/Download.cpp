@@ -1,0 +1,105 @@
+// The download path up to the engine's end: the sysop's "sendform.txt", the protocol menu, the last
+// confirmation, the refusal for local sessions, and the engine run through the command interpreter.
+#include <cctype>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "console/ConsoleHelpers.h"
+#include "console/LocalScreen.h"
+#include "dos/RunCommand.h"
+#include "door/Door.h"
+#include "session/DoorSession.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+// Protocol letter → what the menu offers and the engine's words between the port number and the file.
+struct Protocol {
+    char letter;
+    const char* menuLine;
+    const char* command;
+};
+const Protocol kProtocols[] = {
+    {'X', "                      Choose [X] for XModem", " handshake both sx "},
+    {'C', "                      Choose [C] for XModem-CRC", " handshake both sx "},
+    {'Y', "                      Choose [Y] for YModem", " handshake both sb "},
+    {'Z', "                      Choose [Z] for ZModem", " handshake both sz "},
+    {'M', "                      Choose [M] for Moby-Turbo", " handshake both sz -m "},
+};
+
+const Protocol* FindProtocol(const std::string& answer) {
+    if (answer.size() != 1) return nullptr;
+    char letter = char(toupper(static_cast<unsigned char>(answer[0])));
+    for (const Protocol& p : kProtocols)
+        if (p.letter == letter) return &p;
+    return nullptr;
+}
+
+// The engine writes the transfer log the door reads, whatever DSZLOG the BBS exported.
+void PointEngineLogHere() {
+    char cwd[4096];
+    std::string log = "dszlog.log";
+    if (getcwd(cwd, sizeof cwd)) log = std::string(cwd) + "/" + log;
+    setenv("DSZLOG", log.c_str(), 1);
+}
+
+}  // namespace
+
+std::string DszCommandLine(int commPort, char protocolLetter, const std::string& requiredFile) {
+    for (const Protocol& p : kProtocols)
+        if (p.letter == protocolLetter) return "dsz port  " + std::to_string(commPort) + p.command + requiredFile;
+    return "";
+}
+
+Screen DownloadOffer() {
+    ClearScreen(0);
+    NewLines(7);
+    ShowFile("sendform.txt", 1, 1);
+    door.protocolLetter = ProtocolMenu();
+    ClearScreen(0);
+    NewLines(4);
+    ShowText("I am ready to send you the file now.", 3, 0, 0, 0, 0, 0, 1, 1, 0);
+    NewLines(3);
+    ShowText("PRESS > B < ", 15, 0, 0, 0, 0, 0, 1, 1, 0);
+    NewLines(3);
+    ShowText("to BEGIN the transfer, or any other key to abort. >> ", 3, 0, 0, 0, 0, 0, 0, 1, 0);
+    ReadInput(1, 60, 9, 7);
+    if (session.inputText != "B" && session.inputText != "b") return Screen::MainMenu;
+    return Screen::Transfer;
+}
+
+char ProtocolMenu() {
+    for (;;) {
+        ClearScreen(0);
+        NewLines(3);
+        ShowText("You have the option of choosing from the five transfer protocols below.", 14, 0, 0, 0, 0, 0, 1, 1, 0);
+        ShowText("Please insure the protocol you choose here matches the one you", 14, 0, 0, 0, 0, 0, 1, 1, 0);
+        ShowText("select on your end when the download begins!", 14, 0, 0, 0, 0, 0, 1, 1, 0);
+        NewLines(4);
+        for (const Protocol& p : kProtocols) ShowText(p.menuLine, 2, 0, 0, 0, 0, 0, 1, 0, 0);
+        NewLines(3);
+        ShowText("              Please enter the letter of your choice now: >> ", 14);
+        ReadInput(1, 60, 9, 7);
+        if (const Protocol* p = FindProtocol(session.inputText)) return p->letter;
+    }
+}
+
+Screen TransferRun(char protocolLetter) {
+    NewLines(2);
+    ShowText("Here it comes. Catch it!", 10, 0, 1, 0, 0, 0, 1, 1, 0);
+    if (session.connectSpeed == "LOCAL") return LocalRefusal();
+    RunCommand("if exist dszlog.log del dszlog.log");
+    ClearScreen(0);
+    PointEngineLogHere();
+    RunCommand(DszCommandLine(session.commPort, protocolLetter, door.requiredFile));
+    return CheckTransfer();
+}
+
+Screen LocalRefusal() {
+    ClearScreen(0);
+    LocalWrite("     You can't run this door locally, since it requires that a file be\r\n");
+    LocalWrite("                          sent out over your modem.\r\n");
+    LocalRefresh();
+    WaitSeconds(2, true);
+    return Screen::MainMenu;
+}

@@ -1,0 +1,82 @@
+// The door's own screens: the intro box, the main menu, the help file and the closing screen.
+#include "console/LocalScreen.h"
+#include "door/Door.h"
+#include "session/DoorSession.h"
+#include "session/Session.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+// The maker's credits under the intro box and on the closing screen.
+const char* const kIntroCredits[] = {
+    "Trovander is part of the Fenwold door series,",
+    "written for sysops who want every caller to have one special file.",
+};
+const char* const kClosingCredits[] = {
+    "Trovander v3.5 - a Fenwold BBS door",
+    "Copyright (C) The Fenwold BBS.  All rights reserved.",
+};
+
+}  // namespace
+
+void IntroScreen() {
+    ClearScreen(0);
+    std::vector<std::string> lines = {
+        "\xDA" + std::string(64, '\xC4') + "\xBF",
+        "\xB3     Your SysOp wants to make sure you have a special file!     \xB3",
+        "\xC0" + std::string(64, '\xC4') + "\xD9",
+        " ",
+        "This program will send you that file.",
+        " ",
+    };
+    for (const char* credit : kIntroCredits) lines.push_back(credit);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        LocalSetCursor(int(n) + 1, 2);
+        ShowText(lines[n], 11, 0, 0, 0, 0, 0, 1, 1, 0);
+    }
+    PressEnter();
+}
+
+Screen MainMenu() {
+    ClearScreen(0);
+    NewLines(3);
+    ShowText("Welcome to the Trovander Door!", 14, 0, 0, 0, 0, 0, 1, 1, 0);
+    NewLines(2);
+    for (;;) {
+        ShowText("                     Trovander Main Menu Selections:", 14, 0, 0, 0, 0, 0, 1);
+        NewLines(1);
+        ShowText("                         A: Download the required file.", 3, 0, 0, 0, 0, 0, 1);
+        NewLines(1);
+        ShowText("                         B: HELP!!", 3, 0, 0, 0, 0, 0, 1);
+        NewLines(1);
+        ShowText("                         C: Exit this Door.", 3, 0, 0, 0, 0, 0, 1);
+        NewLines(2);
+        ShowText("                    Please enter your selection now: ", 14);
+        ReadInput(1, 240, 9, 7);
+        const std::string& selection = session.inputText;
+        if (selection == "A" || selection == "a") return Screen::Download;
+        if (selection == "B" || selection == "b") return Screen::Help;
+        if (selection == "C" || selection == "c") return Screen::Closing;
+        LocalBell();
+        ShowText("Not a vaild selection! Try Again! ", 12, 0, 1, 0, 0, 0, 1, 1, 0);
+        ClearScreen(0);
+    }
+}
+
+Screen HelpScreen() {
+    ClearScreen(0);
+    NewLines(2);
+    ShowFile("helpfile.txt", 1, 1);
+    return Screen::MainMenu;
+}
+
+void ClosingScreen() {
+    ClearScreen(0);
+    NewLines(7);
+    ShowText("The Fenwold BBS is the world's exclusive home of Trovander ", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+    NewLines(2);
+    ShowText(kClosingCredits[0], 9, 0, 0, 0, 0, 0, 1, 1, 0);
+    ShowText(kClosingCredits[1], 15, 0, 0, 0, 0, 0, 1, 1, 0);
+    NewLines(4);
+    EndSession("N");
+}

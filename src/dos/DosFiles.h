@@ -1,0 +1,54 @@
+// Stand-ins for the MS-DOS file services: DOS-style names, shared opening, whole-file rewrites that never
+// leave half a file, appends that land whole or not at all, and the error numbers of failures.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A name as DOS would take it: backslashes are path separators and letter case does not matter.
+// The name is tried as written first; when it is not there, each part of the path is matched without
+// regard to case (the first match in sorted order when several differ only in case). A part that
+// matches nothing is kept as written (so a new file gets the name as the program writes it). A name
+// with a drive letter ("C:\FILES\NEW.ZIP") cannot mean anything on Linux and only has its separators
+// turned. Relative names stay relative to the current directory.
+std::string ResolveDosName(const std::string& name);
+
+// True when the name is an existing file (not a folder) that can be looked at.
+bool DosFileExists(const std::string& name);
+
+// The error number for a failed system call's errno (53 file not found, 76 path not found, 61 disk
+// full, 70 permission denied, 57 device I/O error, ...; 75 for anything without a number of its own).
+int DosErrorNumber(int err);
+// The same, told which name failed: a missing name is 53 when its folder is there and 76 when a
+// folder on the way is missing.
+int DosErrorNumber(int err, const std::string& name);
+// Throw DoorError{DosErrorNumber(err), 0}.
+[[noreturn]] void ThrowDosError(int err);
+[[noreturn]] void ThrowDosError(int err, const std::string& name);
+
+// The whole file as bytes; a failure throws DoorError with its number.
+std::string ReadWholeFile(const std::string& name);
+
+// Split text into lines at CR LF, LF or CR; a last line without a line end still counts, and one
+// end-of-file mark (character 26) at the very end, as DOS editors leave it, is not a line.
+std::vector<std::string> SplitLines(const std::string& bytes);
+
+// The lines of a text file (CR LF, LF or CR line ends).
+std::vector<std::string> ReadTextLines(const std::string& name);
+
+// Replace the whole file: written to a temporary file in the same folder and renamed over the old one,
+// following a symbolic link and keeping the old file's permissions; rewritten in place when the folder
+// lets no temporary file be made. A failure throws DoorError and leaves the old file as it was.
+void RewriteFile(const std::string& name, const std::string& bytes);
+
+// Append bytes with one write on a file opened for appending (created when missing). A write the disk
+// cannot take whole is taken back and throws 61.
+void AppendToFile(const std::string& name, const std::string& bytes);
+
+// Run body while holding an exclusive advisory lock on the named file (created when missing), so that
+// several nodes updating one shared file do not lose each other's lines. Nested use on one file is fine.
+void WithFileLock(const std::string& name, const std::function<void()>& body);
+
+// The length of a file in bytes.
+long long DosFileLength(const std::string& name);

@@ -1,0 +1,17 @@
+// The drop-file formats: how a path is recognised, the kind number, the reader and the writer.
+#pragma once
+
+#include <string>
+
+struct DropFileFormat {
+    int kind;
+    // Does the drop file's path (upper case) name this format?
+    bool (*matches)(const std::string& path);
+    void (*read)();
+    void (*write)();  // nullptr: the format is not written back
+};
+
+// The first format in the table whose test accepts the path, or nullptr.
+const DropFileFormat* FindDropFileFormat(const std::string& path);
+// The format of a kind number, or nullptr.
+const DropFileFormat* DropFileFormatOfKind(int kind);

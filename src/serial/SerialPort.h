@@ -1,0 +1,53 @@
+// The caller's line: the door's only path to the caller's modem, over one Linux file descriptor pair.
+// Port n (1 to 4) is taken from the environment variable MARLSTONE_COM<n>: a device path (a serial
+// device or a pty slave) or the word "stdio" (also when unset): the caller is on the door's own
+// standard input and output, as Linux BBS packages hand a native door its caller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace SerialPort {
+
+// port 1-4 (0 leaves the line closed), irq (unused on Linux), 8 data bits, no parity, speed 0 keeps the
+// line's speed, flowControl 3 turns on both XON/XOFF (bit 1) and RTS/CTS (bit 2). A device that cannot be
+// opened throws DoorError 68; when it is the device the line was last open on (the line re-check), the
+// line is open and down instead, since the caller has gone with it.
+void Open(int port, int irq, int dataBits, int parity, int32_t speed, int flowControl);
+// Gives the line back as it was found at Open; never hangs up.
+void Close();
+void FlushInput();
+int ByteAvailable();
+uint8_t ReadByte();  // the oldest waiting byte; 0 when none waits
+int CarrierLost();   // 1 when the line is open and down
+void SendString(const std::string& text);
+
+// The carrier-lost event: while armed, SendString and ByteAvailable throw CarrierLost when they find
+// the line down (the rest of the text is dropped).
+void ArmCarrierEvent(bool armed);
+bool CarrierEventArmed();
+
+// For the input loop's one poll(): the descriptor to wait on for the caller's bytes (-1 when closed),
+// and whether bytes already wait in the receive buffer.
+int InputFd();
+int OutputFd();
+bool BufferedInput();
+bool IsOpen();
+// The line is the door's own standard input/output.
+bool IsStdio();
+// The line is a device or pty named by MARLSTONE_COM<n> (so the door's own terminal is free for the
+// sysop).
+bool IsDevice(int port);
+
+// Tests: the line on a descriptor pair of their own (a socketpair), as a stdio line.
+void OpenFds(int inFd, int outFd);
+
+// SIGHUP and SIGTERM mark the line down (a BBS sends them when its caller hangs up); while a program
+// the door runs is going, the signal is passed on to it. Installed once at program start.
+void InstallLineSignals();
+// The child process that gets the line signals passed on (0: none).
+void SetForwardChild(int pid);
+// A line signal has come in.
+bool LineSignalled();
+
+}  // namespace SerialPort

@@ -1,0 +1,74 @@
+// The command line the BBS starts the door with: the configuration file's path, an interrupt number
+// ("/5" or "/%IRQ%") and LOCAL; and the configuration reader that start-up leaves open for the door.
+#include <cctype>
+#include <cstdlib>
+
+#include "dos/DosFiles.h"
+#include "dropfiles/TextFields.h"
+#include "session/Endings.h"
+#include "session/Session.h"
+
+namespace {
+
+std::string commandLine;
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Env(const char* name) {
+    const char* v = getenv(name);
+    return v ? v : "";
+}
+
+void ReplaceFirst(std::string& s, const std::string& what, const std::string& with) {
+    size_t at = s.find(what);
+    if (at != std::string::npos) s.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+ConfigReader configReader;
+
+void SetCommandLine(int argc, char** argv) {
+    commandLine.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+}
+
+const std::string& CommandLine() { return commandLine; }
+
+bool CommandLineLocal() { return Upper(commandLine).find("LOCAL") != std::string::npos; }
+
+CommandLineParts ParseCommandLine(const std::string& line) {
+    CommandLineParts parts;
+    std::string upper = Upper(line);
+    // The path keeps the case it was typed in: on DOS that made no difference, on Linux it does.
+    std::string trimmed = Trim(line);
+    parts.configPath = Trim(trimmed.substr(0, trimmed.find(' ')));
+    size_t slash = upper.find('/');
+    if (slash != std::string::npos && slash + 1 < upper.size() && isdigit(static_cast<unsigned char>(upper[slash + 1])))
+        parts.irq = upper[slash + 1] - '0';
+    if (upper.find("%IRQ%") != std::string::npos) parts.irq = ToInteger(Env("IRQ"));
+    parts.local = upper.find("LOCAL") != std::string::npos;
+    return parts;
+}
+
+std::string ExpandDropFilePath(const std::string& configLine) {
+    std::string path = Upper(Trim(configLine));
+    ReplaceFirst(path, "%PCBDRIVE%", Env("PCBDRIVE"));
+    ReplaceFirst(path, "%PCBDIR%", Env("PCBDIR"));
+    return path;
+}
+
+std::string ReadConfigLine() {
+    if (!configReader.open || configReader.next >= configReader.lines.size()) throw DoorError{62};
+    return configReader.lines[configReader.next++];
+}
+
+bool ConfigHasLine() { return configReader.open && configReader.next < configReader.lines.size(); }
+
+void CloseConfig() { configReader = ConfigReader{}; }

@@ -1,0 +1,6 @@
+// The single session record instance.
+#include "session/DoorSession.h"
+
+DoorSession session;
+
+void ResetSession() { session = DoorSession{}; }

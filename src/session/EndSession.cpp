@@ -1,0 +1,96 @@
+// The end of a session: farewell texts when asked, the drop file written back in its own format, the
+// line given back, exit code 0; and the carrier-loss path that leads there.
+#include <cmath>
+
+#include "console/ConsoleHelpers.h"
+#include "console/LocalScreen.h"
+#include "dropfiles/DropFileTable.h"
+#include "dropfiles/TextFields.h"
+#include "serial/SerialPort.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+#include "session/Session.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+// Without ANSI there is no positioning, so the line is centred with blanks, measured on its plain form.
+std::string CentringBlanks(std::string measured) {
+    if (measured.size() > 78) measured.resize(78);
+    double half = (80.0 - double(measured.size())) / 2.0;
+    return std::string(size_t(RoundHalfEven(half)), ' ');
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void FarewellTexts() {
+    NewLines(1);
+    std::string thanks = "Thank you for using ^" + session.programName + "^";
+    if (session.ansiOn != 0)
+        ShowText(thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0);
+    else
+        ShowText(CentringBlanks("Thank YOU FOR USING " + session.programName) + thanks, 14, 0, 0, 0, 0, 0, 1, 0, 0);
+    NewLines(1);
+    std::string bbs = Trim(session.bbsName);
+    std::string wait = "Please wait while |" + bbs + "| reloads.";
+    if (session.ansiOn != 0)
+        ShowText(wait, 11, 0, 0, 0, 0, 0, 0, 1, 0);
+    else
+        ShowText(CentringBlanks("PLEASE WAIT WHILE " + bbs + " RELOADS.") + wait, 11, 0, 0, 0, 0, 0, 0, 0, 0);
+    ShowText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+}
+
+void WriteDropFileBack() {
+    const DropFileFormat* format = DropFileFormatOfKind(session.dropFileKind);
+    if (!format) {
+        LocalBell();
+        LocalWrite("Error writing System File!!");
+        LocalRefresh();
+        WaitSeconds(4);
+        return;
+    }
+    if (format->write) TrapGuard([&] { format->write(); });
+}
+
+bool carrierLossHandled = false;
+
+}  // namespace
+
+void EndSession(const std::string& mode) {
+    CoreGuard([&] {
+        CloseConfig();
+        if (CommandLineLocal()) {
+            LocalNewLine();
+            LocalWrite("Returning you to DOS\r\n");
+            LocalRefresh();
+        } else {
+            if (Upper(mode) == "Y") FarewellTexts();
+            WriteDropFileBack();
+        }
+        if (session.localOnly == 0) SerialPort::Close();
+    });
+    throw ProgramExit{0};
+}
+
+void HandleCarrierLoss() {
+    CoreGuard([] {
+        // However the loss was found, the session ends once.
+        if (carrierLossHandled) return;
+        carrierLossHandled = true;
+        SerialPort::ArmCarrierEvent(false);
+        if (session.localDisplay == -1) {
+            ClearScreen(0);
+            LocalSetColor(0x0C);
+            LocalSetCursor(10, 20);
+            LocalWrite("Carrier lost ...");
+            LocalSetColor(0x0B);
+            LocalWrite(" Loading " + session.bbsName + "\r\n");
+            LocalRefresh();
+        }
+        EndSession("N");
+    });
+    throw ProgramExit{0};
+}

@@ -1,0 +1,39 @@
+// Start-up and end of a door session, the carrier-loss path, and the configuration reader the door
+// takes its own lines from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The command line as one text, the way the BBS typed it (program arguments joined by blanks).
+void SetCommandLine(int argc, char** argv);
+const std::string& CommandLine();
+bool CommandLineLocal();  // "LOCAL" anywhere on the command line
+
+// The configuration path and interrupt number the command line gives.
+struct CommandLineParts {
+    std::string configPath;
+    int irq = 0;
+    bool local = false;
+};
+CommandLineParts ParseCommandLine(const std::string& line);
+// %PCBDRIVE% and %PCBDIR% in the drop file's path.
+std::string ExpandDropFilePath(const std::string& configLine);
+
+// The configuration file, open from start-up until the door has read its own lines.
+struct ConfigReader {
+    std::vector<std::string> lines;
+    size_t next = 0;
+    bool open = false;
+};
+extern ConfigReader configReader;
+// The next line; reading past the end is a run-time failure (62).
+std::string ReadConfigLine();
+bool ConfigHasLine();
+void CloseConfig();
+
+void StartSession();
+[[noreturn]] void EndSession(const std::string& mode);
+[[noreturn]] void HandleCarrierLoss();
+// SerialPort.Open with the session's port and interrupt, as at start-up; arms the carrier-lost event.
+void OpenCallerLine();

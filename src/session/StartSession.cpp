@@ -1,0 +1,126 @@
+// Session start-up: the command line, the framework's configuration lines, the drop file's reader (or a
+// local session), the caller's line and the first cleared screen.
+#include <cstdlib>
+#include <unistd.h>
+
+#include "console/Clock.h"
+#include "console/ConsoleHelpers.h"
+#include "console/LocalScreen.h"
+#include "console/LocalTerminal.h"
+#include "dos/DosFiles.h"
+#include "dropfiles/DropFileTable.h"
+#include "dropfiles/TextFields.h"
+#include "serial/SerialPort.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+#include "session/Session.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+// The sysop's screen is the door's own terminal only when the caller is somewhere else: on a device
+// named for the port, or nowhere (a local session).
+void TakeSysopTerminal() {
+    if (isatty(0) && isatty(1)) LocalTerminalStart();
+}
+
+void LocalLines(const std::string& text) {
+    LocalWrite(text);
+    LocalRefresh();
+}
+
+void LocalSessionValues() {
+    ClockTime now = TheClock().Now();
+    char date[8];
+    snprintf(date, sizeof date, "%02d%02d%02d", now.month, now.day, now.year % 100);
+    session.fullName = session.firstName = "SysOp";
+    session.bbsName = "Local";
+    session.connectSpeed = session.portSpeed = "LOCAL";
+    session.commPort = session.node = session.timesOn = 1;
+    session.minutesGiven = 999;
+    session.localOnly = 1;
+    session.localDisplay = session.ansiOn = session.colorOn = -1;
+    session.logonTime = ClockTimeText().substr(0, 5);
+    session.logonMinute = int16_t(now.hour * 60 + now.minute);
+    session.lastCallDate = date;
+}
+
+[[noreturn]] void NoConfigurationFile() {
+    TakeSysopTerminal();
+    LocalClearScreen();
+    LocalBell();
+    BigBanner("ERROR!", "", 8, 20, ColorAttribute(12, 0));
+    LocalPutAt(20, 20, "No Configuration file has been specified!", 7);
+    LocalRefresh();
+    WaitSeconds(5, true);
+    throw ProgramExit{0};
+}
+
+[[noreturn]] void UnknownDropFile() {
+    LocalBell();
+    LocalLines(
+        "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
+        "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
+        "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS\r\n");
+    WaitSeconds(2);
+    throw ProgramExit{0};
+}
+
+// The framework's four lines and the reader of the drop file they name.
+void ReadConfiguredDropFile(const std::string& configPath) {
+    configReader.lines = ReadTextLines(configPath);
+    configReader.next = 0;
+    configReader.open = true;
+    session.dropFilePath = ExpandDropFilePath(ReadConfigLine());
+    session.bbsName = Trim(ReadConfigLine());
+    session.sysopFirstName = Trim(ReadConfigLine());
+    session.sysopLastName = Trim(ReadConfigLine());
+    session.sysopName = session.sysopFirstName + " " + session.sysopLastName;
+
+    const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
+    if (!format) UnknownDropFile();
+    TrapGuard([&] { format->read(); });
+}
+
+}  // namespace
+
+void OpenCallerLine() {
+    SerialPort::Open(session.commPort, session.portIrq, 8, 0, 0, 3);
+    SerialPort::ArmCarrierEvent(true);
+}
+
+void StartSession() {
+    CoreGuard([] {
+        int16_t major = 0, minor = 0;
+        DosVersion(major, minor);
+        if (major < 3) {
+            LocalBell();
+            LocalClearScreen();
+            LocalLines("\r\nThis program requires the use of DOS 3.x and above!!\r\n");
+            LocalBell();
+            WaitSeconds(5, true);
+            EndSession("N");
+        }
+        session.timeAdjust = 0;
+        session.lineEndText = "\r\n";
+        session.startMinute = MinuteOfDay();
+        session.lastActivity = TimeOfDaySeconds();
+
+        CommandLineParts parts = ParseCommandLine(CommandLine());
+        session.portIrq = int16_t(parts.irq);
+        if (parts.local) {
+            LocalSessionValues();
+        } else {
+            if (parts.configPath.empty()) NoConfigurationFile();
+            ReadConfiguredDropFile(parts.configPath);
+        }
+
+        if (session.firstName.empty() && session.fullName.find(' ') != std::string::npos)
+            session.firstName = session.fullName.substr(0, session.fullName.find(' '));
+        session.localOnly = session.connectSpeed == "LOCAL" ? 1 : 0;
+
+        if (session.localOnly == 1 || SerialPort::IsDevice(session.commPort)) TakeSysopTerminal();
+        if (session.localOnly == 0) OpenCallerLine();
+        ClearScreen(0);
+    });
+}

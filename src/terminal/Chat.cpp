@@ -1,0 +1,71 @@
+// The sysop chat (F10): line by line between the local keyboard and the caller until the sysop's Esc, its
+// minutes given back to the caller; and the sysop's shell (F5) while the caller waits.
+#include "console/Clock.h"
+#include "console/LocalScreen.h"
+#include "dos/RunCommand.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+#include "terminal/Chat.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+std::string HoursMinutes() { return ClockTimeText().substr(0, 5); }
+
+}  // namespace
+
+void SysopChat() {
+    CoreGuard([] {
+        session.lastActivity = TimeOfDaySeconds();
+        int16_t displayBefore = session.localDisplay;
+        session.localDisplay = -1;
+        ClearScreen(0);
+        ShowText("Sysop CHAT active at " + HoursMinutes(), 15, 0, 0, 0, session.cursorRow, session.cursorColumn, 1, 0, 0);
+        int startMinute = MinuteOfDay();
+        session.chatActive = 1;
+        session.cursorRow = 3;
+        session.cursorColumn = 1;
+        LocalSetCursor(3, 1);
+        while (session.inputText != "\x1b") {
+            ReadInput(0, 0, 10, 0);
+            LocalSetCursor(session.cursorRow, session.cursorColumn);
+        }
+        session.inputText.clear();
+        session.lastActivity = TimeOfDaySeconds();
+        int32_t lastActivity = session.lastActivity;
+        WatchTime(lastActivity);
+        NewLines(2);
+        ShowText("Sysop CHAT ended at " + HoursMinutes(), 15, 0, 0, 0, session.cursorRow, session.cursorColumn, 1, 0, 0);
+        int length = MinuteOfDay() - startMinute;
+        if (length < 0) length += 1440;
+        session.timeAdjust = int16_t(session.timeAdjust - length);
+        StatusLine(2);
+        session.chatActive = 0;
+        session.localDisplay = displayBefore;
+        if (session.localDisplay == 0) {
+            LocalSetColor(7);
+            LocalSetWindow(1, 25);
+            LocalClearScreen();
+            LocalRefresh();
+        }
+    });
+}
+
+void DosShell() {
+    CoreGuard([] {
+        NewLines(1);
+        ShowText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
+        NewLines(1);
+        LocalSetWindow(1, 25);
+        LocalClearScreen();
+        LocalRefresh();
+        RunCommand("");
+        LocalClearScreen();
+        session.lastActivity = TimeOfDaySeconds();
+        ClearScreen(0);
+        NewLines(2);
+        ShowText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+        NewLines(1);
+        ShowText("Press ENTER to continue", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+    });
+}

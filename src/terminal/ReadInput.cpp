@@ -1,0 +1,136 @@
+// The door's only way of reading: one line or one key from the caller's line and the local keyboard at
+// once, echoed to both screens, with the status clock, the carrier test and the time watch on every turn.
+#include "console/Clock.h"
+#include "console/ConsoleHelpers.h"
+#include "console/LocalScreen.h"
+#include "console/LocalTerminal.h"
+#include "serial/SerialPort.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+// Wait in the kernel until the line or the keyboard has input, or the next second of the clock begins
+// (the checks of each turn are second-based, so nothing is missed).
+void WaitForInput() {
+    if (SerialPort::BufferedInput() || LocalKeyWaiting()) return;
+    pollfd fds[2];
+    int count = 0;
+    if (session.localOnly != 1 && SerialPort::InputFd() >= 0) fds[count++] = {SerialPort::InputFd(), POLLIN, 0};
+    if (LocalKeyboardFd() >= 0) fds[count++] = {LocalKeyboardFd(), POLLIN, 0};
+    TheClock().Poll(fds, count, MsToNextSecond());
+}
+
+void EndLine() {
+    if (session.noLineEnd == 1)
+        session.noLineEnd = 0;
+    else
+        NewLines(1);
+}
+
+bool Above(const std::string& key, unsigned char c) { return !key.empty() && static_cast<unsigned char>(key[0]) > c; }
+
+// After an accepted character at column 80: the last word moves to the next line and the call ends.
+bool WordWrap(int foreground, int background) {
+    if (session.cursorColumn < 80) return false;
+    size_t blank = session.inputText.rfind(' ');
+    if (blank == std::string::npos) return false;
+    std::string word = session.inputText.substr(blank + 1);
+    session.cursorColumn = int16_t(session.cursorColumn - int(session.inputText.size()) + int(blank) + 1);
+    session.rawText = 1;
+    ShowText(std::string(word.size(), ' '), foreground, background, 0, 0, session.cursorRow, session.cursorColumn, 0, 0, 0);
+    NewLines(1);
+    session.rawText = 1;
+    ShowText(word, foreground, background, 0, 0, 0, 0, 0, 0, 0);
+    return true;
+}
+
+void Backspace() {
+    if (session.inputText.empty()) return;
+    if (session.localDisplay != 0) {
+        int16_t row = 0, column = 0;
+        LocalBackspace(row, column);
+        session.cursorRow = row;
+        session.cursorColumn = column;
+    } else if (session.cursorColumn > 1) {
+        --session.cursorColumn;
+    } else if (session.cursorRow > 1) {
+        --session.cursorRow;
+        session.cursorColumn = 80;
+    }
+    if (session.localOnly != 1) SerialPort::SendString("\b \b");
+    session.inputText.pop_back();
+    LocalSetCursor(session.cursorRow, session.cursorColumn);
+    LocalShowCursor(true);
+    LocalRefresh();
+}
+
+}  // namespace
+
+uint16_t KeyCode(const std::string& keyText) {
+    unsigned first = keyText.size() > 0 ? static_cast<unsigned char>(keyText[0]) : 0;
+    unsigned second = keyText.size() > 1 ? static_cast<unsigned char>(keyText[1]) : 0;
+    return uint16_t(first + 256 * second);
+}
+
+void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int background) {
+    CoreGuard([&] {
+        session.inputText.clear();
+        session.lastActivity = TimeOfDaySeconds();
+        const int32_t start = session.lastActivity;
+        const int32_t limit = timeoutSeconds < 0 ? -timeoutSeconds : timeoutSeconds;
+        for (;;) {
+            int32_t now = TimeOfDaySeconds();
+            if (now % 30 == 0)
+                StatusLine(2);
+            else if (now % 181 == 0)
+                StatusLine(1);
+
+            if (session.localOnly != 1 && SerialPort::CarrierLost()) throw CarrierLost{};
+            int32_t lastActivity = session.lastActivity;
+            WatchTime(lastActivity);
+
+            std::string caller;
+            if (session.localOnly != 1) {
+                uint8_t byte = SerialPort::ReadByte();
+                if (byte != 0) caller = std::string(1, char(byte));
+            }
+            std::string local = ReadLocalKey();
+
+            if (caller == "\b" || local == "\b") {
+                Backspace();
+            } else if (caller == "\r" || local == "\r") {
+                EndLine();
+                return;
+            } else if ((Above(caller, 31) || Above(local, 31)) && !Above(caller, 127) && !Above(local, 127)) {
+                // A printable local key wins over the caller's byte of the same turn.
+                std::string typed = Above(local, 31) ? local : caller;
+                session.lastActivity = TimeOfDaySeconds();
+                session.rawText = 1;
+                ShowText(typed, foreground, background);
+                session.inputText += typed;
+                if (WordWrap(foreground, background)) return;
+                if (maxLength > 0 && int(session.inputText.size()) >= maxLength) {
+                    EndLine();
+                    return;
+                }
+            }
+
+            if (!local.empty()) {
+                session.lastActivity = TimeOfDaySeconds();
+                if (SysopKey(KeyCode(local))) return;
+            }
+
+            if (limit != 0) {
+                int32_t elapsed = TimeOfDaySeconds() - start;
+                if (elapsed < 0) elapsed += 86400;
+                if (elapsed > limit) {
+                    session.inputText = "-1";
+                    return;
+                }
+            }
+            if (caller.empty() && local.empty()) WaitForInput();
+        }
+    });
+}

@@ -1,0 +1,100 @@
+// Text files shown to the caller and the sysop page by page, and the two pause prompts.
+#include <algorithm>
+#include <cctype>
+
+#include "console/ConsoleHelpers.h"
+#include "console/LocalScreen.h"
+#include "dos/DosFiles.h"
+#include "serial/SerialPort.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+constexpr int kPageLines = 21;
+
+std::string TrimBlanks(const std::string& s) {
+    size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The prompt on the bottom row of the text window, then one key.
+void Pause(const std::string& ansiPrompt, const std::string& plainPrompt) {
+    if (session.cursorRow == 23)
+        NewLines(1);
+    else
+        MoveCursor(23, 1, 0);
+    if (session.ansiOn != 0)
+        ShowText(ansiPrompt, 12, 0, 0, 0, 23, 1, 0, 1, 0);
+    else
+        ShowText(plainPrompt, 15, 0, 0, 0, 0, 0, 1, 0, 0);
+    session.noLineEnd = 1;
+    ReadInput(1, 0, 10, 0);
+    if (session.ansiOn != 0) MoveCursor(23, 1, 0);
+}
+
+}  // namespace
+
+void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
+    CoreGuard([&] {
+        std::string name = TrimBlanks(fileName);
+        if (FileExists(name) == 0) {
+            NewLines(1);
+            ShowText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+            WaitSeconds(2);
+            return;
+        }
+        if (clearFirst == 1)
+            ClearScreen(0);
+        else
+            ShowText("", 15, 0, 0, 0, 1, 1, 0, 0, 0);
+
+        std::vector<std::string> lines = ReadTextLines(name);
+        bool ansiScreen = false;
+        for (size_t i = 0; i < lines.size() && i < 3; ++i)
+            if (lines[i].find("[s") != std::string::npos) ansiScreen = true;
+
+        if (ansiScreen) {
+            // An ANSI screen positions itself: it goes out whole, without line ends and without paging.
+            std::string joined;
+            for (const std::string& line : lines) joined += line;
+            if (session.localDisplay != 0) {
+                LocalWrite(joined + "\r\n");
+                LocalRefresh();
+            }
+            if (session.localOnly != 1) SerialPort::SendString(joined + std::string(1, '\0'));
+            session.cursorRow = int16_t(std::min<size_t>(lines.size(), 32767));
+        } else {
+            int page = 1;
+            for (const std::string& line : lines) {
+                if (session.localDisplay != 0) {
+                    LocalWrite(line + "\r\n");
+                    LocalRefresh();
+                }
+                if (session.localOnly != 1) SerialPort::SendString(line + std::string(1, '\0') + session.lineEndText);
+                ++session.cursorRow;
+                session.cursorColumn = 1;
+                if (++page == kPageLines + 1) {
+                    PressEnterOrExit();
+                    if (session.inputText == "E" || session.inputText == "e") break;
+                    page = 1;
+                    ClearScreen(0);
+                }
+            }
+        }
+        if (pauseAtEnd == 1) PressEnter();
+    });
+}
+
+void PressEnter() {
+    CoreGuard([] { Pause(" Press <%}ENTER}> to Continue ", std::string(27, ' ') + "Press <ENTER> to Continue"); });
+}
+
+void PressEnterOrExit() {
+    CoreGuard([] {
+        Pause(" Press <%}ENTER}> to Continue or <%}E}> to Exit ",
+              std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit");
+    });
+}

@@ -1,0 +1,228 @@
+// Text output to both screens at once: colour sequences, highlight codes, centring and the tracked
+// cursor; ClearScreen, NewLines and MoveCursor.
+#include <cctype>
+
+#include "console/LocalScreen.h"
+#include "serial/SerialPort.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+const std::string ESC = "\x1b";
+
+// Colour number → the foreground part (after ESC) and, for 0..7, the background part.
+const char* const kForegroundParts[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;",
+                                          "[0;33;", "[0;37;", "[1;30;", "[1;34;", "[1;32;", "[1;36;",
+                                          "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
+const char* const kBackgroundParts[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
+
+// The highlight markers and the colour each marks.
+struct Marker {
+    char ch;
+    int colour;
+};
+const Marker kMarkers[] = {{'~', 9}, {'`', 10}, {'@', 11}, {'^', 12}, {'|', 13}, {'{', 14}, {'}', 15}};
+
+int MarkerColour(char c) {
+    for (const Marker& m : kMarkers)
+        if (m.ch == c) return m.colour;
+    return -1;
+}
+bool IsMarker(char c) { return MarkerColour(c) >= 0; }
+
+std::string Joined(int foreground, int background) {
+    AnsiColorParts parts = AnsiColor(foreground, background);
+    return parts.foreground + parts.background;
+}
+
+// A string that starts with a colour sequence for colour c made to blink: the intensity digit becomes 5
+// for the dark colours; the bright ones get the sequence twice, bold first and blink second.
+std::string Blinking(std::string s, int c) {
+    if (c >= 0 && c <= 7) {
+        if (s.size() > 2) s[2] = '5';
+    } else if (c >= 8 && c <= 15) {
+        s = s.substr(0, 10) + s;
+        if (s.size() > 12) s[12] = '5';
+    }
+    return s;
+}
+
+// Remove the "*" / "%" prefixes that stand before a marker from the visible text.
+void StripPrefixes(std::string& plain) {
+    size_t start = plain.size();
+    for (size_t i = 0; i < start && i < plain.size(); ++i) {
+        if (i + 2 < plain.size() && ((plain[i] == '%' && plain[i + 1] == '*') || (plain[i] == '*' && plain[i + 1] == '%')) &&
+            IsMarker(plain[i + 2]))
+            plain.erase(i, 2);
+        if (i + 1 < plain.size() && (plain[i] == '*' || plain[i] == '%') && IsMarker(plain[i + 1])) plain.erase(i, 1);
+    }
+}
+
+void EraseFirstTwo(std::string& plain, char marker) {
+    for (int n = 0; n < 2; ++n) {
+        size_t at = plain.find(marker);
+        if (at == std::string::npos) return;
+        plain.erase(at, 1);
+    }
+}
+
+std::string Number(int n) { return std::to_string(n); }
+
+}  // namespace
+
+AnsiColorParts AnsiColor(int foreground, int background) {
+    if (session.colorOn == 0) return {ESC + "[1;37;", "40m"};
+    AnsiColorParts parts;
+    parts.foreground = ESC + (foreground >= 0 && foreground <= 15 ? kForegroundParts[foreground] : "[1;37;");
+    parts.background = background >= 0 && background <= 7 ? kBackgroundParts[background] : "40m";
+    return parts;
+}
+
+ShownText TranslateHighlights(const std::string& text, int foreground, int background, int blink, bool raw) {
+    ShownText shown;
+    if (!text.empty()) {
+        shown.coloured = Joined(foreground, background) + text;
+        if (blink) shown.coloured = Blinking(shown.coloured, foreground);
+    }
+    shown.plain = text;
+    StripPrefixes(shown.plain);
+    if (raw) return shown;
+
+    std::string& c = shown.coloured;
+    size_t from = 0;  // markers before this point have no partner left
+    for (;;) {
+        size_t p = std::string::npos, q = std::string::npos;
+        for (size_t i = from; i < c.size(); ++i) {
+            if (!IsMarker(c[i])) continue;
+            size_t j = c.find(c[i], i + 1);
+            if (j != std::string::npos) {
+                p = i, q = j;
+                break;
+            }
+        }
+        if (p == std::string::npos) break;
+        char marker = c[p];
+        int k = MarkerColour(marker);
+        bool pieceBlinks = false;
+        size_t prefix = 0;
+        if (p >= 2 && ((c[p - 2] == '%' && c[p - 1] == '*') || (c[p - 2] == '*' && c[p - 1] == '%'))) {
+            pieceBlinks = true, k -= 8, prefix = 2;
+        } else if (p >= 1 && c[p - 1] == '*') {
+            k -= 8, prefix = 1;
+        } else if (p >= 1 && c[p - 1] == '%') {
+            pieceBlinks = true, prefix = 1;
+        }
+        std::string before = c.substr(0, p - prefix);
+        std::string inside = c.substr(p + 1, q - p - 1);
+        std::string after = c.substr(q + 1);
+        std::string piece = Joined(k, background) + inside;
+        if (pieceBlinks) piece = Blinking(piece, k);
+        std::string rest = Joined(foreground, background) + after;
+        if (blink) rest = Blinking(rest, foreground);
+        c = before + ESC + "[0m" + piece + ESC + "[0m" + rest;
+        from = before.size();
+        EraseFirstTwo(shown.plain, marker);
+    }
+    return shown;
+}
+
+void ShowText(const std::string& text, int foreground, int background, int blink, int bell, int row, int column,
+              int lineEnd, int center, int letterCase) {
+    TrapGuard([&] {
+        if (row != 0) session.cursorRow = int16_t(row);
+        if (column != 0) session.cursorColumn = int16_t(column);
+        std::string t = text;
+        if (letterCase == 1)
+            for (char& ch : t) ch = char(toupper(static_cast<unsigned char>(ch)));
+        else if (letterCase == -1)
+            for (char& ch : t) ch = char(tolower(static_cast<unsigned char>(ch)));
+
+        ShownText shown = TranslateHighlights(t, foreground, background, blink, session.rawText != 0);
+        if (session.cursorRow < 1) session.cursorRow = 1;
+        if (session.cursorRow > 23) session.cursorRow = 23;
+        if (session.cursorColumn < 1) session.cursorColumn = 1;
+        if (session.cursorColumn > 80) session.cursorColumn = 80;
+        if (center == 1 && shown.plain.size() <= 80) {
+            int b = 80 - int(shown.plain.size());
+            session.cursorColumn = int16_t(b >= 2 ? b / 2 : 1);
+        }
+
+        std::string out;
+        if (session.ansiOn != 0)
+            out = ESC + "[" + Number(session.cursorRow) + ";" + Number(session.cursorColumn) + "f" +
+                  (session.colorOn != 0 ? shown.coloured : shown.plain) + ESC + "[0m";
+        else
+            out = shown.plain;
+
+        if (session.localDisplay != 0) {
+            LocalSetCursor(session.cursorRow, session.cursorColumn);
+            LocalWrite(out);
+            LocalRefresh();
+        }
+        if (session.localOnly != 1) SerialPort::SendString(bell ? out + "\a" : out);
+
+        int column = session.cursorColumn + int(shown.plain.size());
+        session.cursorColumn = int16_t(column > 80 ? 80 : column);
+        if (lineEnd != 0) NewLines(1);
+        session.rawText = 0;
+        StatusLine(2);
+    });
+}
+
+void ClearScreen(int background) {
+    TrapGuard([&] {
+        session.cursorRow = 1;
+        session.cursorColumn = 1;
+        if (background >= 32) background = 0;
+        else if (background >= 8) background %= 8;
+        std::string sequence = Joined(15, background) + ESC + "[2J";
+        if (session.localOnly != 1) SerialPort::SendString(session.ansiOn != 0 ? sequence : "\f");
+        if (session.localDisplay != 0) {
+            LocalSetCursor(1, 1);
+            LocalWrite(sequence);
+            LocalSetWindow(1, 25);
+            LocalPutAt(24, 1, std::string(80, ' '), 0x70);
+            LocalPutAt(25, 1, std::string(80, ' '), 0x70);
+            LocalSetWindow(1, 23);
+            LocalSetCursor(1, 1);
+            StatusLine(1);
+            LocalRefresh();
+        }
+    });
+}
+
+void NewLines(int count) {
+    TrapGuard([&] {
+        if (count < 1) return;
+        for (int n = 0; n < count; ++n) {
+            if (session.localOnly != 1) SerialPort::SendString(session.lineEndText);
+            if (session.localDisplay != 0) LocalNewLine();
+            if (++session.cursorRow > 23) {
+                session.cursorRow = 23;
+                if (session.localOnly != 1) SerialPort::SendString(session.lineEndText);
+            }
+        }
+        session.cursorColumn = 1;
+        if (session.localDisplay != 0) LocalRefresh();
+    });
+}
+
+void MoveCursor(int row, int column, int background) {
+    TrapGuard([&] {
+        if (row < 1 || row > 23 || column < 1 || column > 79) return;
+        session.cursorRow = int16_t(row);
+        session.cursorColumn = int16_t(column);
+        std::string sequence = Joined(15, background) + ESC + "[0K";
+        if (session.localDisplay != 0) {
+            LocalSetCursor(row, column);
+            LocalWrite(sequence);
+            LocalRefresh();
+        }
+        if (session.localOnly != 1) {
+            ShowText("", 0, 0, 0, 0, row, column, 0, 0, 0);
+            if (session.ansiOn != 0) SerialPort::SendString(sequence);
+        }
+    });
+}

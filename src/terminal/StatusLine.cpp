@@ -1,0 +1,146 @@
+// The two status rows of the sysop's screen (who is on, how their time stands) or the sysop key help, and
+// the session's minute counters, recomputed on every call whether anything is drawn or not.
+#include <cstdio>
+
+#include "console/Clock.h"
+#include "console/LocalScreen.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+constexpr uint8_t kBlackOnWhite = 0x70;
+constexpr uint8_t kYellowOnRed = 0x4E;
+constexpr uint8_t kBlinkBlackOnWhite = 0xF0;
+
+void Put(int row, int column, const std::string& text, uint8_t attr = kBlackOnWhite) {
+    LocalPutAt(row, column, text, attr);
+}
+
+// Minutes with 3 digits ending in column 73, or 4 digits from column 70 above 999.
+void PutMinutes(int row, int minutes) {
+    char buf[16];
+    snprintf(buf, sizeof buf, minutes > 999 ? "%4d" : "%3d", minutes);
+    std::string text = buf;
+    Put(row, 74 - int(text.size()), text);
+}
+
+std::string HoursMinutes() { return ClockTimeText().substr(0, 5); }
+
+// The node number in two columns, yellow on red; returns the column behind it.
+int PutNode() {
+    std::string node = std::to_string(session.node);
+    if (session.node < 10) node += " ";
+    Put(24, 1, node, kYellowOnRed);
+    return 1 + int(node.size());
+}
+
+// "Times On" is written as a count with a thousands comma; nine or less with its sign position and a
+// trailing blank.
+std::string TimesOnText(int n) {
+    if (n <= 9) return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " ";
+    std::string digits = std::to_string(n);
+    if (n >= 1000) digits.insert(digits.size() - 3, ",");
+    return digits;
+}
+
+bool PcboardKind() { return session.dropFileKind == kPcboardSys || session.dropFileKind == kUsersSys; }
+
+void RestoreWindow() {
+    LocalSetWindow(1, 23);
+    LocalSetCursor(session.cursorRow, session.cursorColumn);
+    LocalSetColor(7);
+    LocalRefresh();
+}
+
+}  // namespace
+
+void StatusLine(int mode) {
+    TrapGuard([&] {
+        int current = MinuteOfDay();
+        if (current < session.startMinute) current += 1440;
+        session.currentMinute = int16_t(current);
+        session.minutesInDoor = int16_t(current - session.startMinute);
+        int used = current - session.logonMinute;
+        if (used < 0) used += 1440;
+        session.minutesUsed = int16_t(used);
+        int left = session.minutesGiven - session.timeAdjust - session.minutesInDoor;
+        session.minutesLeft = int16_t(left < 1 ? 0 : left);
+
+        if (session.localDisplay == 0) return;
+        LocalSetWindow(1, 25);
+        if (session.statusHelpShown != 0) {
+            session.statusHelpShown = 0;
+            Put(24, 1, std::string(80, ' '));
+            Put(25, 1, std::string(80, ' '));
+            mode = 1;
+        }
+        if (mode == 2) {
+            PutMinutes(24, session.minutesUsed);
+            PutMinutes(25, session.minutesLeft);
+            Put(25, 75, HoursMinutes());
+            RestoreWindow();
+            return;
+        }
+
+        int column = PutNode();
+        std::string who = "(" + session.connectSpeed +
+                          (session.localOnly == 0 && session.errorCorrected != 0 ? "E" : "") + ") " +
+                          session.fullName;
+        Put(24, column, who);
+        column += int(who.size());
+        std::string title = session.programName + session.programVersion;
+        int titleColumn = (79 - int(title.size())) / 2;
+        if (column > titleColumn) titleColumn = column + 2;
+        Put(24, titleColumn, title);
+        PutMinutes(24, session.minutesUsed);
+        if (PcboardKind()) Put(24, 74, session.sysopFlag.empty() ? " " : session.sysopFlag.substr(0, 1), kBlinkBlackOnWhite);
+        Put(24, 75, session.logonTime);
+
+        Put(25, 1, session.ansiOn != 0 ? "G" : "A");
+        Put(25, 3, "(" + session.lastCallDate + ")  ");
+        Put(25, 15, "Sec(" + std::to_string(session.userRecord) + ")=" + std::to_string(session.securityLevel));
+        std::string counts = "Times On=" + TimesOnText(session.timesOn) + "  Up:Dn=" + std::to_string(session.uploads) +
+                             ":" + std::to_string(session.downloads);
+        Put(25, 27, counts);
+        Put(25, 60, "HOME=Help");
+        PutMinutes(25, session.minutesLeft);
+        Put(25, 75, HoursMinutes());
+        RestoreWindow();
+    });
+}
+
+void ToggleStatusHelp() {
+    TrapGuard([] {
+        if (session.statusHelpShown == 0) {
+            session.statusHelpShown = 1;
+            if (session.localDisplay == 0) return;
+            LocalSetWindow(1, 25);
+            Put(24, 1, std::string(80, ' '));
+            Put(25, 1, std::string(80, ' '));
+            int column = PutNode();
+            std::string help =
+                PcboardKind()
+                    ? std::string("ALT-N = NEXT   ALT-X = DOS    ") + char(24) + " = Time+   " + char(25) + " = Time-   " +
+                          char(26) + " = Level+   " + char(27) + " = Level-"
+                    : std::string(" ") + char(24) + " = Add Time     " + char(25) + " = Subtract Time     " + char(26) +
+                          " = Add Level     " + char(27) + " = Subtract Level ";
+            Put(24, column, help);
+            Put(25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
+            Put(25, 12, session.printerOn == -1 ? "Y" : "N");
+            Put(25, 24, session.pageBell == -1 ? "Y" : "N");
+            Put(25, 47, session.callerAlarm == -1 ? "Y" : "N");
+            if (session.cursorRow > 23) session.cursorRow = 23;
+            RestoreWindow();
+        } else {
+            session.statusHelpShown = 0;
+            if (session.localDisplay == 0) return;
+            LocalSetWindow(1, 25);
+            Put(24, 1, std::string(80, ' '));
+            Put(25, 1, std::string(80, ' '));
+            RestoreWindow();
+            StatusLine(1);
+        }
+    });
+}

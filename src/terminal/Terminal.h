@@ -1,0 +1,44 @@
+// Everything between the program and the two screens: output with colour and highlight codes, the status
+// line, file display and pauses, input with the sysop keys, and the time watch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Text output (both screens at once).
+struct AnsiColorParts {
+    std::string foreground;  // ESC "[1;34;"
+    std::string background;  // "40m"
+};
+AnsiColorParts AnsiColor(int foreground, int background);
+void ShowText(const std::string& text, int foreground = 0, int background = 0, int blink = 0, int bell = 0,
+              int row = 0, int column = 0, int lineEnd = 0, int center = 0, int letterCase = 0);
+void ClearScreen(int background);
+void NewLines(int count);
+void MoveCursor(int row, int column, int background);
+void DetectAnsi();
+
+// The output string ShowText builds and the plain form it measures, without sending anything; for the
+// farewell centring and for tests.
+struct ShownText {
+    std::string coloured;  // the coloured form after highlight translation
+    std::string plain;     // the visible characters
+};
+ShownText TranslateHighlights(const std::string& text, int foreground, int background, int blink, bool raw);
+
+// Status line.
+void StatusLine(int mode);
+void ToggleStatusHelp();
+
+// File display and pauses.
+void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst);
+void PressEnter();
+void PressEnterOrExit();
+
+// Input.
+void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int background);
+uint16_t KeyCode(const std::string& keyText);
+void WatchTime(int32_t& lastActivity);
+
+// The sysop keys of the local keyboard; returns true when the key ends the ReadInput call (the chat's Esc).
+bool SysopKey(uint16_t code);

@@ -1,0 +1,66 @@
+// The watch that keeps the door from holding a line: the inactivity limit, the end of the caller's time,
+// and the periodic re-check of the line.
+#include <cstdio>
+
+#include "console/Clock.h"
+#include "console/ConsoleHelpers.h"
+#include "console/LocalScreen.h"
+#include "serial/SerialPort.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+#include "session/Session.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+// The limit in minutes: " 5.0" for 300 seconds, " 5.50" for 330.
+std::string MinutesText(int limit) {
+    int rest = limit % 60;
+    std::string text = " " + std::to_string(limit / 60) + ".";
+    if (rest == 0) return text + "0";
+    char buf[8];
+    snprintf(buf, sizeof buf, "%02d", rest * 100 / 60);
+    return text + buf;
+}
+
+bool InRecheckWindow(int32_t idle) { return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115); }
+
+// Close and re-open the line and look at the carrier. A stdio line is never closed (it is the
+// BBS's descriptor): it is only looked at.
+void RecheckLine() {
+    SerialPort::ArmCarrierEvent(false);
+    if (SerialPort::IsOpen() && !SerialPort::IsStdio()) {
+        SerialPort::Close();
+        WaitSeconds(2);
+    }
+    if (!SerialPort::IsOpen()) OpenCallerLine();
+    if (SerialPort::CarrierLost()) throw CarrierLost{};
+    SerialPort::ArmCarrierEvent(true);
+    session.localOnly = 0;
+}
+
+}  // namespace
+
+void WatchTime(int32_t& lastActivity) {
+    CoreGuard([&] {
+        int32_t now = TimeOfDaySeconds();
+        if (lastActivity < 1) lastActivity = now;
+        int32_t idle = now - lastActivity;
+        if (idle < 0) idle += 86400;
+        if (session.inactivityLimit < 60) session.inactivityLimit = 300;
+        if (idle > session.inactivityLimit) {
+            NewLines(1);
+            ShowText("Keyboard timeout after" + MinutesText(session.inactivityLimit) + " minutes . . .", 12, 0, 0, 1, 0, 0,
+                     1, 1, 0);
+            WaitSeconds(2);
+            EndSession("Y");
+        }
+        if (session.minutesLeft < 2) {
+            NewLines(1);
+            ShowText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+            EndSession("Y");
+        }
+        LocalSetCursor(session.cursorRow, session.cursorColumn);
+        if (InRecheckWindow(idle) && (session.localOnly == 0 || session.connectSpeed != "LOCAL")) RecheckLine();
+    });
+}
