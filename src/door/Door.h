@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 struct DoorConfig {
     std::string callerRecordFile;
@@ -43,6 +44,7 @@ Screen TransferSucceeded();
 std::string CallerListLine(const std::string& fullName, const std::string& date, const std::string& time);
 std::string CallerBulletinText(const std::string& callerList);
 void RecordCaller(const std::string& bulletinPath);
+bool TransferLogSaysFailed(const std::vector<std::string>& lines, const std::string& requiredFile);
 
 // The engine's command line for a protocol letter: "dsz port  1 handshake both sz FILE".
 std::string DszCommandLine(int commPort, char protocolLetter, const std::string& requiredFile);

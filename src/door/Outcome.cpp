@@ -102,17 +102,20 @@ void RecordCaller(const std::string& bulletinPath) {
     });
 }
 
+// A line that is the required file's path, or one that starts with E (error) or L (carrier lost), marks
+// the transfer as failed; a log without such a line, also an empty one, as a success.
+bool TransferLogSaysFailed(const std::vector<std::string>& lines, const std::string& requiredFile) {
+    const std::string required = Upper(requiredFile);
+    for (const std::string& line : lines) {
+        char first = line.empty() ? ' ' : char(toupper(static_cast<unsigned char>(line[0])));
+        if (Upper(line) == required || first == 'E' || first == 'L') return true;
+    }
+    return false;
+}
+
 Screen CheckTransfer() {
     RunCommand("if not exist dszlog.log copy trovd.def dszlog.log");
-    bool failed = false;
-    const std::string required = Upper(door.requiredFile);
-    for (const std::string& line : ReadTextLines("dszlog.log")) {
-        char first = line.empty() ? ' ' : char(toupper(static_cast<unsigned char>(line[0])));
-        if (Upper(line) == required || first == 'E' || first == 'L') {
-            failed = true;
-            break;
-        }
-    }
+    bool failed = TransferLogSaysFailed(ReadTextLines("dszlog.log"), door.requiredFile);
     return failed ? TransferFailed() : TransferSucceeded();
 }
 

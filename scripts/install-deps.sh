@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what building and testing Trovander needs on Debian (run as root, or with sudo at hand).
+set -euo pipefail
+packages=(cmake g++ make pkg-config libgtest-dev libncurses-dev libvterm-dev lrzsz faketime tmux)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq < /dev/null
+"${as_root[@]}" apt-get install -y -qq "${missing[@]}" < /dev/null

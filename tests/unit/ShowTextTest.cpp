@@ -1,0 +1,124 @@
+// What the caller receives from the output operations, byte for byte.
+#include <gtest/gtest.h>
+
+#include "SessionFixture.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+using ShowTextTest = SessionFixture;
+
+TEST_F(ShowTextTest, AnsiColorTableAndColourOff) {
+    EXPECT_EQ(AnsiColor(0, 0).foreground + AnsiColor(0, 0).background, "\x1b[0;30;40m");
+    EXPECT_EQ(AnsiColor(9, 7).foreground + AnsiColor(9, 7).background, "\x1b[1;34;47m");
+    EXPECT_EQ(AnsiColor(6, 4).foreground + AnsiColor(6, 4).background, "\x1b[0;33;41m");
+    EXPECT_EQ(AnsiColor(16, 8).foreground + AnsiColor(16, 8).background, "\x1b[1;37;40m");
+    session.colorOn = 0;
+    EXPECT_EQ(AnsiColor(3, 1).foreground + AnsiColor(3, 1).background, "\x1b[1;37;40m");
+}
+
+struct Case {
+    const char* name;
+    std::string text;
+    int foreground, blink, row, column, center, ansi, colour;
+    std::string sent;
+    int columnAfter;
+};
+
+TEST_F(ShowTextTest, TranslationBlinkCentringAndForms) {
+    const Case cases[] = {
+        {"plain colour", "Hi", 14, 0, 0, 0, 0, -1, -1, "\x1b[1;1f\x1b[1;33;40mHi\x1b[0m", 3},
+        {"blink dark colour", "X", 3, 1, 0, 0, 0, -1, -1, "\x1b[1;1f\x1b[5;36;40mX\x1b[0m", 2},
+        {"blink bright colour", "X", 9, 1, 0, 0, 0, -1, -1, "\x1b[1;1f\x1b[1;34;40m\x1b[5;34;40mX\x1b[0m", 2},
+        {"press enter prompt", " Press <%}ENTER}> to Continue ", 12, 0, 23, 1, 1, -1, -1,
+         "\x1b[23;26f\x1b[1;31;40m Press <\x1b[0m\x1b[1;37;40m\x1b[5;37;40mENTER\x1b[0m\x1b[1;31;40m> to Continue \x1b[0m", 53},
+        {"dark prefix", "*@x@", 7, 0, 0, 0, 0, -1, -1,
+         "\x1b[1;1f\x1b[0;37;40m\x1b[0m\x1b[0;36;40mx\x1b[0m\x1b[0;37;40m\x1b[0m", 2},
+        {"blinking dark prefix", "a%*^b^c", 2, 0, 0, 0, 0, -1, -1,
+         "\x1b[1;1f\x1b[0;32;40ma\x1b[0m\x1b[5;31;40mb\x1b[0m\x1b[0;32;40mc\x1b[0m", 4},
+        {"unpaired marker stays", "a ~b", 7, 0, 0, 0, 0, -1, -1, "\x1b[1;1f\x1b[0;37;40ma ~b\x1b[0m", 5},
+        {"no ANSI: plain only", " Press <%}ENTER}> to Continue ", 12, 0, 23, 1, 1, 0, -1, " Press <ENTER> to Continue ", 53},
+        {"ANSI without colour", "~Hi~", 12, 0, 5, 3, 0, -1, 0, "\x1b[5;3f" "Hi\x1b[0m", 5},
+        {"empty text positions only", "", 0, 0, 4, 7, 0, -1, -1, "\x1b[4;7f\x1b[0m", 7},
+        {"row clamped to 23", "r", 15, 0, 30, 90, 0, -1, -1, "\x1b[23;80f\x1b[1;37;40mr\x1b[0m", 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.cursorRow = session.cursorColumn = 1;
+        session.ansiOn = int16_t(c.ansi);
+        session.colorOn = int16_t(c.colour);
+        ShowText(c.text, c.foreground, 0, c.blink, 0, c.row, c.column, 0, c.center, 0);
+        EXPECT_EQ(line->Received(), c.sent);
+        EXPECT_EQ(session.cursorColumn, c.columnAfter);
+    }
+}
+
+TEST_F(ShowTextTest, LongLineIsNotCentredAndBellFollows) {
+    ShowText(std::string(85, 'x'), 15, 0, 0, 1, 0, 10, 0, 1, 0);
+    std::string sent = line->Received();
+    EXPECT_EQ(sent.substr(0, 7), "\x1b[1;10f");
+    EXPECT_EQ(sent.back(), '\a');
+    EXPECT_EQ(session.cursorColumn, 80);
+}
+
+TEST_F(ShowTextTest, LetterCaseAndRawText) {
+    ShowText("mixed ~Case~", 7, 0, 0, 0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(line->Received(), "\x1b[1;1f\x1b[0;37;40mMIXED \x1b[0m\x1b[1;34;40mCASE\x1b[0m\x1b[0;37;40m\x1b[0m");
+    session.rawText = 1;
+    ShowText("~a~", 7);
+    EXPECT_EQ(line->Received(), "\x1b[1;11f\x1b[0;37;40m~a~\x1b[0m");
+    EXPECT_EQ(session.rawText, 0);
+}
+
+TEST_F(ShowTextTest, LocalScreenGetsTheSameText) {
+    ShowText("Hello", 14, 0, 0, 0, 3, 5);
+    EXPECT_EQ(LocalRowText(3).substr(4, 5), "Hello");
+    EXPECT_EQ(localScreen.cells[2][4].attr, 0x0E);
+}
+
+TEST_F(ShowTextTest, NewLinesAtTheBottomSendsAnExtraLineEnd) {
+    NewLines(0);
+    EXPECT_EQ(line->Received(), "");
+    session.cursorRow = 22;
+    session.cursorColumn = 9;
+    NewLines(1);
+    EXPECT_EQ(line->Received(), "\r\n");
+    NewLines(1);
+    EXPECT_EQ(line->Received(), "\r\n\r\n");
+    EXPECT_EQ(session.cursorRow, 23);
+    EXPECT_EQ(session.cursorColumn, 1);
+}
+
+TEST_F(ShowTextTest, ClearScreenFoldsTheBackground) {
+    ClearScreen(9);
+    EXPECT_EQ(line->Received(), "\x1b[1;37;44m\x1b[2J");
+    ClearScreen(40);
+    EXPECT_EQ(line->Received(), "\x1b[1;37;40m\x1b[2J");
+    session.ansiOn = 0;
+    ClearScreen(0);
+    EXPECT_EQ(line->Received(), "\f");
+    EXPECT_EQ(localScreen.cells[23][0].attr, 0x70);  // the status rows are black on white
+}
+
+TEST_F(ShowTextTest, MoveCursorBoundsAndSequences) {
+    MoveCursor(24, 1, 0);
+    MoveCursor(5, 80, 0);
+    EXPECT_EQ(line->Received(), "");
+    MoveCursor(23, 1, 0);
+    EXPECT_EQ(line->Received(), "\x1b[23;1f\x1b[0m\x1b[1;37;40m\x1b[0K");
+    session.ansiOn = 0;
+    MoveCursor(4, 2, 0);
+    EXPECT_EQ(line->Received(), "");
+    EXPECT_EQ(session.cursorRow, 4);
+    EXPECT_EQ(session.cursorColumn, 2);
+}
+
+TEST_F(ShowTextTest, LocalSessionSendsNothing) {
+    session.localOnly = 1;
+    ShowText("x", 7);
+    NewLines(2);
+    ClearScreen(0);
+    EXPECT_EQ(line->Received(), "");
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// A caller's line for unit tests: the door's side of a socketpair opened as the session's line, the
+// test holding the caller's side.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "serial/SerialPort.h"
+
+struct TestLine {
+    int door = -1, caller = -1;
+    TestLine() {
+        int fds[2];
+        socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+        door = fds[0], caller = fds[1];
+        fcntl(caller, F_SETFL, O_NONBLOCK);
+        SerialPort::OpenFds(door, door);
+    }
+    ~TestLine() {
+        SerialPort::ArmCarrierEvent(false);
+        SerialPort::Close();
+        close(door);
+        if (caller >= 0) close(caller);
+    }
+    // Everything the door has sent so far.
+    std::string Received() {
+        std::string got;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(caller, buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+        return got;
+    }
+    void Send(const std::string& bytes) { (void)!write(caller, bytes.data(), bytes.size()); }
+    void HangUp() {
+        close(caller);
+        caller = -1;
+    }
+};
