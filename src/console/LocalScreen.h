@@ -3,6 +3,11 @@
 // console driver would (cursor position, erase screen, erase to end of line, SGR 0/1/5/30-37/40-47,
 // save and restore cursor, cursor moves) and scrolls inside the window. The grid is the truth; a
 // renderer shows it on the sysop's terminal when there is one.
+//
+// As on the PC console, a glyph written in column 80 moves the cursor straight on to column 1 of the
+// next row (scrolling the window at its bottom row); a line feed keeps the column, a carriage return
+// keeps the row. Cursor positioning is clamped to the window's rows. Sequences other than those above
+// are consumed and ignored, and one split across two writes is kept in `pending` until it completes.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +32,9 @@ extern LocalScreen localScreen;
 
 // Output through the ANSI interpreter, at the cursor (the console device's way).
 void LocalWrite(const std::string& bytes);
-// Direct write at a row and column with an attribute; the cursor ends behind the text. No ANSI
-// interpretation, no scrolling: the text is cut at column 80.
+// Direct write at a row and column with an attribute; the cursor ends behind the text (at most column
+// 80). No ANSI interpretation, no scrolling, the current attribute unchanged: the text is cut at
+// column 80.
 void LocalPutAt(int row, int column, const std::string& text, uint8_t attr);
 void LocalSetCursor(int row, int column);
 void LocalSetWindow(int top, int bottom);

@@ -5,9 +5,12 @@
 
 #include <string>
 
-// Take the sysop's terminal (no-op when stdin/stdout is not a terminal).
+// Take the sysop's terminal (no-op when stdin/stdout is not a terminal, or when the terminal type is
+// unknown: the screen then stays headless). Sets LC_CTYPE to a UTF-8 locale for the CP437 glyphs; the
+// terminal is in raw mode, so Ctrl-C and Ctrl-Z arrive as keys rather than signals.
 void LocalTerminalStart();
-// Give the terminal back as it was; safe to call more than once and when never started.
+// Give the terminal back as it was; safe to call more than once and when never started. Start also
+// registers it with atexit, so a child process that fails to exec must leave by _exit.
 void LocalTerminalStop();
 bool LocalTerminalActive();
 // Hand the terminal to a program (the shell) and take it back afterwards, redrawing the grid.

@@ -49,7 +49,10 @@ CommandLineParts ParseCommandLine(const std::string& line) {
     // The path keeps the case it was typed in: on DOS that made no difference, on Linux it does.
     std::string trimmed = Trim(line);
     parts.configPath = Trim(trimmed.substr(0, trimmed.find(' ')));
-    size_t slash = upper.find('/');
+    // On Linux the path itself is full of slashes: the switch is the first slash after the path.
+    size_t pathEnd = upper.find(parts.configPath.empty() ? std::string(" ") : Upper(parts.configPath));
+    pathEnd = pathEnd == std::string::npos ? 0 : pathEnd + parts.configPath.size();
+    size_t slash = upper.find('/', pathEnd);
     if (slash != std::string::npos && slash + 1 < upper.size() && isdigit(static_cast<unsigned char>(upper[slash + 1])))
         parts.irq = upper[slash + 1] - '0';
     if (upper.find("%IRQ%") != std::string::npos) parts.irq = ToInteger(Env("IRQ"));

@@ -44,7 +44,7 @@ std::string ErrorText(int number) {
 }
 
 std::string ErrorLogLine(int number, int location, const std::string& date, const std::string& time) {
-    return "Marlstone: ERROR #" + LogNumber(number) + " in Line" + LogNumber(location) + " ON " + date + " AT " + time +
+    return "Marlstone: ERROR # " + LogNumber(number) + " in Line" + LogNumber(location) + " ON " + date + " AT " + time +
            "\r\n";
 }
 

@@ -60,7 +60,7 @@ TEST_F(ReadInputTest, TimeOutCountsFromTheCallStartAcrossMidnight) {
 TEST_F(ReadInputTest, LocalKeyWinsAndSysopKeysApply) {
     PushLocalKey(std::string("\0H", 2));  // Up: five minutes more
     PushLocalKey("q");
-    line->Send("\r");
+    PushLocalKey("\r");
     ReadInput(0, 0, 10, 0);
     EXPECT_EQ(session.timeAdjust, -5);
     EXPECT_EQ(session.inputText, "q");

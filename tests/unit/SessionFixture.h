@@ -7,6 +7,7 @@
 #include "FakeClock.h"
 #include "TestLine.h"
 #include "console/LocalScreen.h"
+#include "console/LocalTerminal.h"
 #include "session/DoorSession.h"
 
 struct SessionFixture : ::testing::Test {
@@ -23,6 +24,8 @@ struct SessionFixture : ::testing::Test {
         session.lineEndText = "\r\n";
         session.minutesGiven = session.minutesLeft = 60;
         session.startMinute = session.logonMinute = int16_t(10 * 60 + 44);
+        while (!ReadLocalKey().empty()) {
+        }
         line = new TestLine;
     }
     void TearDown() override { delete line; }

@@ -116,7 +116,7 @@ TEST_F(Bookkeeping, StatusRowsOfADoorSysCaller) {
 
     ToggleStatusHelp();
     EXPECT_EQ(LocalRowText(24).substr(2, 16), " \x18 = Add Time   ");
-    EXPECT_EQ(LocalRowText(25), "  F3=Print[N]  F4=Page[N]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat  ");
+    EXPECT_EQ(LocalRowText(25), "  F3=Print[N]  F4=Page[N]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat ");
     StatusLine(2);  // the next drawing call puts the caller rows back
     EXPECT_EQ(session.statusHelpShown, 0);
     EXPECT_EQ(LocalRowText(24).substr(0, 24), "7 (38400E) John Q Caller");

@@ -97,7 +97,7 @@ TEST_F(ShowTextTest, ClearScreenFoldsTheBackground) {
     session.ansiOn = 0;
     ClearScreen(0);
     EXPECT_EQ(line->Received(), "\f");
-    EXPECT_EQ(localScreen.cells[23][0].attr, 0x70);  // the status rows are black on white
+    EXPECT_EQ(localScreen.cells[24][5].attr, 0x70);  // the status rows are black on white
 }
 
 TEST_F(ShowTextTest, MoveCursorBoundsAndSequences) {

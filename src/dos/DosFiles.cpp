@@ -1,0 +1,369 @@
+// DOS-style file services on Linux: names matched without regard to case, whole-file reads, rewrites
+// through a temporary file and a rename, single-write appends, and advisory locks shared by all nodes.
+#include "dos/DosFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "session/Endings.h"
+
+namespace {
+
+constexpr char kEndOfFileMark = 26;
+constexpr int kMaxLinkHops = 40;
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool HasDriveLetter(const std::string& name) {
+    return name.size() >= 2 && name[1] == ':' &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
+// DOS folds only the ASCII letters; the other CP437 bytes must match exactly.
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x -= 32;
+        if (y >= 'a' && y <= 'z') y -= 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder that matches part without regard to case; "" when none does.
+std::string MatchInFolder(const std::string& folder, const std::string& part) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return "";
+    std::vector<std::string> matches;
+    while (dirent* entry = readdir(dir))
+        if (SameIgnoringCase(entry->d_name, part)) matches.push_back(entry->d_name);
+    closedir(dir);
+    if (matches.empty()) return "";
+    return *std::min_element(matches.begin(), matches.end());
+}
+
+// A name that the system could take another way (an embedded zero byte would cut it short) or no
+// name at all is a bad file name, never some other file.
+std::string CheckedName(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) throw DoorError{64, 0};
+    return ResolveDosName(name);
+}
+
+// Follow symbolic links to the file they name, also when it does not exist yet, so that a rewrite
+// replaces the target and the link stays a link.
+std::string FollowLinks(std::string path) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char target[PATH_MAX];
+        ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+        if (length < 0) ThrowDosError(errno, path);
+        std::string next(target, size_t(length));
+        path = next[0] == '/' ? next : FolderOf(path) + "/" + next;
+    }
+    ThrowDosError(ELOOP, path);
+}
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+    int fd;
+    do fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// 0, or the errno of the failure.
+int WriteAll(int fd, const std::string& bytes, off_t offset = -1) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = offset < 0 ? write(fd, bytes.data() + done, bytes.size() - done)
+                               : pwrite(fd, bytes.data() + done, bytes.size() - done, offset + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        done += size_t(n);
+    }
+    return 0;
+}
+
+[[noreturn]] void CloseAndThrow(int fd, int err, const std::string& path) {
+    close(fd);
+    ThrowDosError(err, path);
+}
+
+// Where the folder takes no new file, the file itself is overwritten. Room for the longer text is
+// taken first, so a full disk still leaves the old contents whole.
+void RewriteInPlace(int fd, const std::string& path, const std::string& bytes) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) CloseAndThrow(fd, errno, path);
+    if (S_ISREG(st.st_mode) && off_t(bytes.size()) > st.st_size) {
+        int err = posix_fallocate(fd, 0, off_t(bytes.size()));
+        if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
+            (void)ftruncate(fd, st.st_size);
+            CloseAndThrow(fd, err, path);
+        }
+    }
+    if (int err = WriteAll(fd, bytes, S_ISREG(st.st_mode) ? 0 : -1)) CloseAndThrow(fd, err, path);
+    if (S_ISREG(st.st_mode)) {
+        if (ftruncate(fd, off_t(bytes.size())) != 0) CloseAndThrow(fd, errno, path);
+        if (fsync(fd) != 0) CloseAndThrow(fd, errno, path);
+    }
+    if (close(fd) != 0) ThrowDosError(errno, path);
+}
+
+// A new file beside path, with a name no other writer can be using; -1 with errno on failure.
+int CreateTemporary(const std::string& path, mode_t mode, std::string& temporary) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        temporary = FolderOf(path) + "/." + BaseOf(path).substr(0, 100) + "." + std::to_string(getpid()) + "." +
+                    std::to_string(++counter) + std::to_string(ts.tv_nsec % 1000) + ".tmp";
+        int fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The files this process holds a lock on, so that an append or a nested lock inside WithFileLock
+// does not wait for itself.
+struct HeldLock {
+    dev_t dev;
+    ino_t ino;
+};
+std::vector<HeldLock> heldLocks;
+
+bool HeldHere(const struct stat& st) {
+    return std::any_of(heldLocks.begin(), heldLocks.end(),
+                       [&](const HeldLock& h) { return h.dev == st.st_dev && h.ino == st.st_ino; });
+}
+
+// A write the disk took only in part is cut off again, unless another writer has appended after it
+// (its line must not go with ours).
+void TakeBackShortAppend(int fd, ssize_t written) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return;
+    bool lockHere = !HeldHere(st);
+    if (lockHere)
+        while (flock(fd, LOCK_EX) != 0)
+            if (errno != EINTR) return;
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end >= written && fstat(fd, &st) == 0 && st.st_size == end) (void)ftruncate(fd, end - written);
+    if (lockHere) flock(fd, LOCK_UN);
+}
+
+}  // namespace
+
+std::string ResolveDosName(const std::string& name) {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty() || HasDriveLetter(path) || Exists(path)) return path;
+
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    std::string resolved = path[0] == '/' ? "/" : "";
+    bool matching = true;  // once a part matches nothing, nothing below it can exist
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string part = parts[i];
+        if (matching && part != "." && part != ".." && !Exists(resolved + part)) {
+            std::string match = MatchInFolder(resolved.empty() ? "." : resolved, part);
+            if (match.empty())
+                matching = false;
+            else
+                part = match;
+        }
+        resolved += part;
+        if (i + 1 < parts.size()) resolved += '/';
+    }
+    if (path.back() == '/' && resolved.back() != '/') resolved += '/';
+    return resolved;
+}
+
+bool DosFileExists(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    struct stat st {};
+    return stat(ResolveDosName(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string ReadWholeFile(const std::string& name) {
+    std::string path = CheckedName(name);
+    int fd = OpenRetrying(path, O_RDONLY);
+    if (fd < 0) ThrowDosError(errno, path);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) CloseAndThrow(fd, errno, path);
+        if (n == 0) break;
+        bytes.append(buffer, size_t(n));
+    }
+    close(fd);
+    return bytes;
+}
+
+std::vector<std::string> SplitLines(const std::string& bytes) {
+    size_t end = bytes.size();
+    if (end > 0 && bytes[end - 1] == kEndOfFileMark) --end;
+    std::vector<std::string> lines;
+    std::string line;
+    bool pending = false;
+    for (size_t i = 0; i < end; ++i) {
+        char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < end && bytes[i + 1] == '\n') ++i;
+            lines.push_back(line);
+            line.clear();
+            pending = false;
+        } else {
+            line += c;
+            pending = true;
+        }
+    }
+    if (pending) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> ReadTextLines(const std::string& name) { return SplitLines(ReadWholeFile(name)); }
+
+void RewriteFile(const std::string& name, const std::string& bytes) {
+    std::string path = FollowLinks(CheckedName(name));
+    struct stat old {};
+    bool exists = stat(path.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) ThrowDosError(EISDIR, path);
+    if (exists && !S_ISREG(old.st_mode)) {
+        // A device or pipe cannot be renamed over; it takes the bytes as they are.
+        int fd = OpenRetrying(path, O_WRONLY);
+        if (fd < 0) ThrowDosError(errno, path);
+        RewriteInPlace(fd, path, bytes);
+        return;
+    }
+
+    std::string temporary;
+    int fd = CreateTemporary(path, exists ? 0600 : 0666, temporary);
+    if (fd < 0) {
+        int err = errno;
+        if (exists && (err == EACCES || err == EPERM || err == EROFS)) {
+            int inPlace = OpenRetrying(path, O_WRONLY);
+            if (inPlace >= 0) {
+                RewriteInPlace(inPlace, path, bytes);
+                return;
+            }
+        }
+        ThrowDosError(err, path);
+    }
+
+    int err = 0;
+    if (exists) {
+        // Owner first: a change of owner clears set-id bits that the mode then puts back.
+        if (geteuid() == 0) (void)fchown(fd, old.st_uid, old.st_gid);
+        if (fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+    }
+    if (!err) err = WriteAll(fd, bytes);
+    if (!err && fsync(fd) != 0) err = errno;
+    if (close(fd) != 0 && !err) err = errno;
+    if (!err && rename(temporary.c_str(), path.c_str()) != 0) err = errno;
+    if (err) {
+        unlink(temporary.c_str());
+        ThrowDosError(err, path);
+    }
+    // The rename itself must survive a crash too.
+    int folder = OpenRetrying(FolderOf(path), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        (void)fsync(folder);
+        close(folder);
+    }
+}
+
+void AppendToFile(const std::string& name, const std::string& bytes) {
+    std::string path = CheckedName(name);
+    int fd = OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (fd < 0) ThrowDosError(errno, path);
+    if (!bytes.empty()) {
+        ssize_t n;
+        do n = write(fd, bytes.data(), bytes.size());
+        while (n < 0 && errno == EINTR);
+        if (n < 0) CloseAndThrow(fd, errno, path);
+        if (size_t(n) < bytes.size()) {
+            TakeBackShortAppend(fd, n);
+            CloseAndThrow(fd, ENOSPC, path);
+        }
+    }
+    if (close(fd) != 0) ThrowDosError(errno, path);
+}
+
+void WithFileLock(const std::string& name, const std::function<void()>& body) {
+    std::string path = FollowLinks(CheckedName(name));
+    for (;;) {
+        int fd = OpenRetrying(path, O_RDWR | O_CREAT, 0666);
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = OpenRetrying(path, O_RDONLY);
+        if (fd < 0) ThrowDosError(errno, path);
+        struct stat locked {};
+        if (fstat(fd, &locked) != 0) CloseAndThrow(fd, errno, path);
+        if (HeldHere(locked)) {
+            close(fd);
+            body();
+            return;
+        }
+        while (flock(fd, LOCK_EX) != 0)
+            if (errno != EINTR) CloseAndThrow(fd, errno, path);
+        // A rewrite by the holder we waited for may have put a new file in the old one's place; the
+        // lock must be on the file that the name stands for now.
+        struct stat now {};
+        if (stat(path.c_str(), &now) != 0 || now.st_dev != locked.st_dev || now.st_ino != locked.st_ino) {
+            close(fd);
+            continue;
+        }
+        struct Release {
+            int fd;
+            ~Release() {
+                heldLocks.pop_back();
+                close(fd);
+            }
+        };
+        heldLocks.push_back({locked.st_dev, locked.st_ino});
+        Release release{fd};
+        body();
+        return;
+    }
+}
+
+long long DosFileLength(const std::string& name) {
+    std::string path = CheckedName(name);
+    int fd = OpenRetrying(path, O_RDONLY);
+    if (fd < 0) ThrowDosError(errno, path);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) CloseAndThrow(fd, errno, path);
+    close(fd);
+    if (S_ISDIR(st.st_mode)) ThrowDosError(EISDIR, path);
+    return st.st_size;
+}

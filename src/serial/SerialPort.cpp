@@ -1,0 +1,360 @@
+// The caller's line over Linux descriptors: a raw tty set-up that is given back at Close, the receive
+// buffer with the caller's XON/XOFF, carrier from DCD or from hang-up, and the BBS's line signals.
+#include "serial/SerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "session/Endings.h"
+
+namespace SerialPort {
+namespace {
+
+constexpr size_t kBufferSize = 2048;
+constexpr uint8_t kXon = 17;
+constexpr uint8_t kXoff = 19;
+constexpr int kXonXoffBit = 1;
+constexpr int kRtsCtsBit = 2;
+// A wait is cut into slices so that a line signal landing just before poll() is still seen soon, and a
+// DCD drop on a device whose driver does not hang up is noticed while output waits.
+constexpr int kWaitSliceMs = 250;
+// Output goes out in pieces so that the caller's XOFF stops it within a piece on lines where the kernel
+// does not do XON/XOFF itself (sockets, pipes).
+constexpr size_t kWriteChunk = 512;
+constexpr int16_t kDeviceUnavailable = 68;
+
+struct SavedTty {
+    int fd = -1;
+    termios settings{};
+};
+
+struct Line {
+    bool open = false;
+    bool stdio = false;
+    bool ownsFd = false;  // a device we opened; stdio descriptors belong to the BBS
+    int inFd = -1;
+    int outFd = -1;
+    bool xonXoff = false;
+    bool modemLines = false;  // DCD tells whether the caller is there
+    bool down = false;
+    bool heldByCaller = false;  // the caller sent XOFF and no XON yet
+    SavedTty ttys[2];
+    int ttyCount = 0;
+    uint8_t buffer[kBufferSize];
+    size_t head = 0;
+    size_t count = 0;
+};
+
+Line line;
+bool eventArmed = false;
+// The device of the last Open that found it, so that a re-open after the device went away (a pty whose
+// master side closed) reads as a dropped line rather than a broken installation.
+std::string lastDevicePath;
+
+volatile sig_atomic_t lineSignalled = 0;
+volatile sig_atomic_t forwardChild = 0;
+
+extern "C" void OnLineSignal(int signalNumber) {
+    int savedErrno = errno;
+    lineSignalled = 1;
+    pid_t child = forwardChild;
+    if (child > 0) kill(child, signalNumber);
+    errno = savedErrno;
+}
+
+void IgnoreSigpipe() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
+// tcsetattr from a background process group would stop the door with SIGTTOU; blocked, the call goes through.
+void SetTty(int fd, const termios& settings) {
+    sigset_t ttou, previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &previous);
+    tcsetattr(fd, TCSANOW, &settings);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+speed_t SpeedCode(int32_t speed) {
+    static constexpr struct {
+        int32_t bps;
+        speed_t code;
+    } kSpeeds[] = {{300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},     {4800, B4800},
+                   {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+                   {230400, B230400}};
+    for (const auto& entry : kSpeeds)
+        if (entry.bps == speed) return entry.code;
+    return B0;
+}
+
+void MakeRaw(int fd, const termios& found, int32_t speed, int flowControl) {
+    termios raw = found;
+    cfmakeraw(&raw);
+    raw.c_iflag &= ~(IXON | IXOFF | IXANY);
+    raw.c_cflag &= ~(CRTSCTS | HUPCL);
+    raw.c_cflag |= CREAD;
+    if (flowControl & kXonXoffBit) raw.c_iflag |= IXON | IXOFF;
+    if (flowControl & kRtsCtsBit) raw.c_cflag |= CRTSCTS;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (speed_t code = SpeedCode(speed); code != B0) cfsetspeed(&raw, code);
+    SetTty(fd, raw);
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIS, &lines);  // a pty has no modem lines to raise
+}
+
+void SaveTty(int fd) {
+    if (!isatty(fd)) return;
+    SavedTty& saved = line.ttys[line.ttyCount];
+    if (tcgetattr(fd, &saved.settings) != 0) return;
+    saved.fd = fd;
+    ++line.ttyCount;
+}
+
+void StartLine(int inFd, int outFd, bool stdio, int32_t speed, int flowControl) {
+    line.open = true;
+    line.stdio = stdio;
+    line.ownsFd = !stdio;
+    line.inFd = inFd;
+    line.outFd = outFd;
+    line.xonXoff = (flowControl & kXonXoffBit) != 0;
+    // Both are saved before either is changed: on a stdio pty they are one terminal.
+    SaveTty(inFd);
+    if (outFd != inFd) SaveTty(outFd);
+    for (int i = 0; i < line.ttyCount; ++i) MakeRaw(line.ttys[i].fd, line.ttys[i].settings, speed, flowControl);
+    // A line set to ignore modem control (CLOCAL: a direct cable, an adapter without DCD) is watched for
+    // hang-up like a pty.
+    int bits = 0;
+    if (line.ttyCount > 0 && line.ttys[0].fd == inFd && !(line.ttys[0].settings.c_cflag & CLOCAL))
+        line.modemLines = ioctl(inFd, TIOCMGET, &bits) == 0;
+}
+
+std::string LinePath(int port) {
+    const char* value = getenv(("MARLSTONE_COM" + std::to_string(port)).c_str());
+    if (value == nullptr || value[0] == '\0' || strcmp(value, "stdio") == 0) return {};
+    return value;
+}
+
+void Keep(const uint8_t* bytes, size_t n, bool store) {
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t b = bytes[i];
+        if (line.xonXoff && (b == kXon || b == kXoff)) {
+            line.heldByCaller = b == kXoff;
+        } else if (store && line.count < kBufferSize) {
+            line.buffer[(line.head + line.count) % kBufferSize] = b;
+            ++line.count;
+        }
+    }
+}
+
+// One read of at most `room` bytes; false when nothing came (and the line may now be down).
+bool ReadSome(size_t room, bool store) {
+    uint8_t chunk[kBufferSize];
+    ssize_t n = read(line.inFd, chunk, std::min(room, sizeof chunk));
+    if (n > 0) {
+        Keep(chunk, size_t(n), store);
+        return true;
+    }
+    if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) line.down = true;
+    return false;
+}
+
+// Takes into the buffer what the descriptor holds, never more than fits: the rest stays with the kernel,
+// whose own flow control then holds the caller back.
+void Fill() {
+    if (!line.open || line.inFd < 0 || line.down) return;
+    while (line.count < kBufferSize) {
+        pollfd p{line.inFd, POLLIN | POLLRDHUP, 0};
+        int ready = poll(&p, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        if (p.revents & POLLIN) {
+            if (!ReadSome(kBufferSize - line.count, true)) return;
+            continue;
+        }
+        line.down = true;
+        return;
+    }
+}
+
+bool HungUp(int fd, short events) {
+    pollfd p{fd, events, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP));
+}
+
+// Looks at the line; once found down it stays down until Close.
+bool Down() {
+    if (!line.open) return false;
+    if (lineSignalled) line.down = true;
+    if (line.down) return true;
+    Fill();
+    if (line.down) return true;
+    if (line.modemLines) {
+        int bits = 0;
+        if (ioctl(line.inFd, TIOCMGET, &bits) == 0) {
+            if (!(bits & TIOCM_CD)) line.down = true;
+        } else if (errno == EIO) {
+            line.down = true;
+        }
+    }
+    if (HungUp(line.inFd, POLLRDHUP) || (line.outFd != line.inFd && HungUp(line.outFd, 0))) line.down = true;
+    return line.down;
+}
+
+}  // namespace
+
+void Open(int port, int /*irq*/, int /*dataBits*/, int /*parity*/, int32_t speed, int flowControl) {
+    Close();
+    if (port <= 0) return;
+    IgnoreSigpipe();
+    std::string path = LinePath(port);
+    if (path.empty()) {
+        StartLine(STDIN_FILENO, STDOUT_FILENO, true, speed, flowControl);
+        return;
+    }
+    // Without O_NONBLOCK the open of a modem line waits for carrier; the flag goes again at once because
+    // the programs the door runs get this descriptor as their standard input and output.
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode))) {
+        close(fd);
+        fd = -1;
+        errno = ENODEV;
+    }
+    if (fd < 0) {
+        if (path == lastDevicePath) {
+            line.open = true;
+            line.down = true;
+            return;
+        }
+        throw DoorError{kDeviceUnavailable, 0};
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    lastDevicePath = path;
+    StartLine(fd, fd, false, speed, flowControl);
+}
+
+void OpenFds(int inFd, int outFd) {
+    Close();
+    IgnoreSigpipe();
+    StartLine(inFd, outFd, true, 0, kXonXoffBit | kRtsCtsBit);
+}
+
+void Close() {
+    if (!line.open) return;
+    for (int i = line.ttyCount - 1; i >= 0; --i) {
+        termios found = line.ttys[i].settings;
+        // Our close of a device may be its last, and with HUPCL that would drop DTR under the caller.
+        if (line.ownsFd) found.c_cflag &= ~HUPCL;
+        SetTty(line.ttys[i].fd, found);
+    }
+    if (line.ownsFd && line.inFd >= 0) close(line.inFd);
+    line = Line{};
+}
+
+void FlushInput() {
+    if (!line.open || line.inFd < 0) return;
+    line.head = 0;
+    line.count = 0;
+    if (isatty(line.inFd)) {
+        tcflush(line.inFd, TCIFLUSH);
+        return;
+    }
+    // A source that never runs dry (a fast sender) must not keep us here.
+    for (int round = 0; round < 32 && !line.down; ++round) {
+        Fill();
+        if (line.count == 0) break;
+        line.head = 0;
+        line.count = 0;
+    }
+}
+
+int ByteAvailable() {
+    if (!line.open) return 0;
+    if (Down()) {
+        if (eventArmed) throw ::CarrierLost{};
+        return 0;
+    }
+    return line.count > 0 ? 1 : 0;
+}
+
+uint8_t ReadByte() {
+    if (!line.open) return 0;
+    Fill();
+    if (line.count == 0) return 0;
+    uint8_t b = line.buffer[line.head];
+    line.head = (line.head + 1) % kBufferSize;
+    --line.count;
+    return b;
+}
+
+int CarrierLost() { return Down() ? 1 : 0; }
+
+void SendString(const std::string& text) {
+    if (!line.open) return;
+    size_t sent = 0;
+    while (sent < text.size()) {
+        if (Down()) {
+            if (eventArmed) throw ::CarrierLost{};
+            return;
+        }
+        // While the buffer is full the caller's bytes are left to the kernel, except when only the
+        // caller's XON can let us go on: then what does not fit is lost, as in a UART overrun.
+        bool room = line.count < kBufferSize;
+        pollfd p[2] = {{line.outFd, short(line.heldByCaller ? 0 : POLLOUT), 0},
+                       {line.inFd, POLLIN | POLLRDHUP, 0}};
+        int ready = poll(p, (room || line.heldByCaller) ? 2 : 1, kWaitSliceMs);
+        if (ready <= 0) continue;
+        if (!room && line.heldByCaller && (p[1].revents & POLLIN)) ReadSome(kBufferSize, false);
+        if (line.heldByCaller || !(p[0].revents & POLLOUT)) continue;
+        ssize_t n = write(line.outFd, text.data() + sent, std::min(text.size() - sent, kWriteChunk));
+        if (n > 0)
+            sent += size_t(n);
+        else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            line.down = true;
+    }
+}
+
+void ArmCarrierEvent(bool armed) { eventArmed = armed; }
+bool CarrierEventArmed() { return eventArmed; }
+
+int InputFd() { return line.open ? line.inFd : -1; }
+int OutputFd() { return line.open ? line.outFd : -1; }
+
+bool BufferedInput() {
+    Fill();
+    return line.count > 0;
+}
+
+bool IsOpen() { return line.open; }
+bool IsStdio() { return line.open && line.stdio; }
+bool IsDevice(int port) { return port > 0 && !LinePath(port).empty(); }
+
+void InstallLineSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnLineSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a poll() waiting on the line wakes with EINTR
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    IgnoreSigpipe();
+}
+
+void SetForwardChild(int pid) { forwardChild = pid; }
+bool LineSignalled() { return lineSignalled != 0; }
+
+}  // namespace SerialPort

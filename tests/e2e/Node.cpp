@@ -1,0 +1,61 @@
+// The sample node the end-to-end tests run the door in.
+#include "Node.h"
+
+namespace e2e {
+
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
+    std::string bytes;
+    for (const std::string& l : lines) bytes += l + end;
+    return bytes;
+}
+
+}  // namespace
+
+Node::Node(const std::string& speed) {
+    doorSys = {
+        "COM1:", speed, "8", "1", "38400", "Y", "N", "N", "N", "ADA CALLER", "RIVERTON, WY", "307-555-0100",
+        "307-555-0101", "SECRET", "20", "42", "12/20/26", "3600", "60", "GR", "24", "N", "1,2,3", "1",
+        "12/31/27", "17", "Z", "3", "12", "0", "2000", "01/02/70", "C:\\BBS\\MAIN\\", "C:\\BBS\\GEN\\",
+        "SAM SYSOP", "ADA", "00:00", "Y", "N", "Y", "7", "0", "12/20/26", "10:00", "09:00", "99", "0", "120",
+        "4096", "", "3", "5",
+    };
+}
+
+std::string Node::DoorSysBytes() const { return Lines(doorSys, lineEnd); }
+
+void Node::Write() const {
+    WriteFile(Path("trovd.cfg"),
+              Lines({"DOOR.SYS", "Sample BBS", "Sam", "Sysop", "caller.rec", "special.zip", "30", "trovd.bbs"}, "\r\n"));
+    WriteFile(Path(doorSysName), DoorSysBytes());
+    WriteFile(Path("caller.rec"), Lines({"ADA CALLER", "RIVERTON, WY", "line 3"}, "\r\n"));
+    std::vector<std::string> help;
+    for (int n = 1; n <= 30; ++n) help.push_back("Help line " + std::to_string(n));
+    WriteFile(Path("helpfile.txt"), Lines(help, "\r\n"));
+    WriteFile(Path("sendform.txt"), Lines({"The sysop's special file follows."}, "\r\n"));
+    WriteFile(Path("trovd.def"), "E      0     0 bps    0 cps   0 errors     0    0 NO-TRANSFER-LOG 0\r\n");
+    std::string file;
+    for (int i = 0; i < 40000; ++i) file += char((i * 7919 + i / 13) & 0xFF);
+    WriteFile(Path("special.zip"), file);
+}
+
+StartOptions Node::Options(bool answerAnsi) const {
+    StartOptions options;
+    options.program = TROVANDER_BIN;
+    options.args = {"trovd.cfg"};
+    options.folder = dir.path;
+    options.answerAnsi = answerAnsi;
+    return options;
+}
+
+std::vector<std::string> CrLfLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = bytes.find("\r\n", from)) != std::string::npos; from = at + 2)
+        lines.push_back(bytes.substr(from, at - from));
+    if (from < bytes.size()) lines.push_back(bytes.substr(from));
+    return lines;
+}
+
+}  // namespace e2e

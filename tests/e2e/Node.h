@@ -1,0 +1,31 @@
+// A BBS node folder for the end-to-end tests: the door's configuration, a DOOR.SYS as a BBS writes it,
+// the caller record, the sysop's text files, trovd.def and a required file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+
+namespace e2e {
+
+struct Node {
+    TempDir dir;
+    std::vector<std::string> doorSys;  // the 52 lines written
+    std::string doorSysName = "DOOR.SYS";
+    std::string lineEnd = "\r\n";
+
+    // A remote caller on COM1: at the given speed, 60 minutes left, ANSI left to the probe.
+    explicit Node(const std::string& speed = "38400");
+    std::string Path(const std::string& name) const { return dir.Path(name); }
+    // Writes everything; call after changing the fields above.
+    void Write() const;
+    std::string DoorSysBytes() const;
+    // The door started on a pty in the stdio setup, in this folder, with "trovd.cfg" as its argument.
+    StartOptions Options(bool answerAnsi = true) const;
+};
+
+// Lines of a file split at CR LF.
+std::vector<std::string> CrLfLines(const std::string& bytes);
+
+}  // namespace e2e

@@ -1,0 +1,156 @@
+// The receiver relay of the end-to-end tests: one child process on a socketpair and a thread that
+// copies bytes between it and the pty master until the receiver exits.
+#include "Receiver.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteAll(int fd, const char* data, size_t size, bool socket) {
+    while (size > 0) {
+        ssize_t n = socket ? send(fd, data, size, MSG_NOSIGNAL) : write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+const char kCut = 'C';
+const char kSenderDone = 'D';
+
+// What the sender wrote before it exited goes on to the receiver; then the receiver's input ends, as
+// a line that has dropped. lrzsz's senders flush their tty on exit, which on a pty can lose their
+// last word (ZModem's "OO"); rz would wait 30 s for it, but gives up at once on a dropped line.
+void PassOnTheRest(Receiver& receiver, char* buffer, size_t size) {
+    if (receiver.lineFd >= 0) {
+        pollfd line{receiver.lineFd, POLLIN, 0};
+        while (poll(&line, 1, 100) > 0) {
+            ssize_t n = read(receiver.lineFd, buffer, size);
+            if (n <= 0) break;
+            WriteAll(receiver.socketFd, buffer, static_cast<size_t>(n), true);
+        }
+    }
+    shutdown(receiver.socketFd, SHUT_WR);
+}
+
+void CloseLine(Receiver& receiver) {
+    if (receiver.lineFd >= 0) close(receiver.lineFd);
+    receiver.lineFd = -1;
+    if (receiver.pid > 0) kill(receiver.pid, SIGKILL);
+}
+
+void Relay(Receiver& receiver) {
+    char buffer[8192];
+    bool lineReadable = true;
+    for (;;) {
+        pollfd fds[3] = {{receiver.socketFd, POLLIN, 0},
+                         {lineReadable && receiver.lineFd >= 0 ? receiver.lineFd : -1, POLLIN, 0},
+                         {receiver.wakeFds[0], POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[2].revents != 0) {
+            char why = 0;
+            (void)!read(receiver.wakeFds[0], &why, 1);
+            if (why == kCut) CloseLine(receiver);
+            if (why == kSenderDone) {
+                PassOnTheRest(receiver, buffer, sizeof buffer);
+                lineReadable = false;
+            }
+        }
+        if (fds[0].revents != 0) {
+            ssize_t n = read(receiver.socketFd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // the receiver has exited and everything it wrote has gone on
+            if (receiver.lineFd >= 0) WriteAll(receiver.lineFd, buffer, static_cast<size_t>(n), false);
+        }
+        if (fds[1].revents != 0 && receiver.lineFd >= 0) {
+            ssize_t n = read(receiver.lineFd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                lineReadable = false;
+            } else {
+                WriteAll(receiver.socketFd, buffer, static_cast<size_t>(n), true);
+                receiver.bytesFromLine += n;
+                if (receiver.cutAfterBytes >= 0 && receiver.bytesFromLine >= receiver.cutAfterBytes)
+                    CloseLine(receiver);
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(receiver.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::lock_guard<std::mutex> lock(receiver.mutex);
+    receiver.exited = true;
+    receiver.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    receiver.ended.notify_all();
+}
+
+}  // namespace
+
+bool StartReceiver(Receiver& receiver, const std::vector<std::string>& argv, const std::string& folder,
+                   int lineFd) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    if (pipe2(receiver.wakeFds, O_CLOEXEC) != 0) {
+        close(pair[0]);
+        close(pair[1]);
+        return false;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        dup2(pair[1], STDIN_FILENO);
+        dup2(pair[1], STDOUT_FILENO);
+        int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pair[1]);
+    if (pid < 0) {
+        close(pair[0]);
+        return false;
+    }
+    receiver.pid = pid;
+    receiver.socketFd = pair[0];
+    receiver.lineFd = lineFd;
+    receiver.relay = std::thread(Relay, std::ref(receiver));
+    return true;
+}
+
+void CutLine(Receiver& receiver) { (void)!write(receiver.wakeFds[1], &kCut, 1); }
+
+int FinishReceiver(Receiver& receiver, int waitSeconds) {
+    if (!receiver.relay.joinable()) return receiver.exitStatus;
+    (void)!write(receiver.wakeFds[1], &kSenderDone, 1);
+    {
+        std::unique_lock<std::mutex> lock(receiver.mutex);
+        if (!receiver.ended.wait_for(lock, std::chrono::seconds(waitSeconds), [&] { return receiver.exited; }))
+            kill(receiver.pid, SIGKILL);
+    }
+    receiver.relay.join();
+    if (receiver.lineFd >= 0) close(receiver.lineFd);
+    receiver.lineFd = -1;
+    close(receiver.socketFd);
+    close(receiver.wakeFds[0]);
+    close(receiver.wakeFds[1]);
+    return receiver.exitStatus;
+}
+
+Receiver::~Receiver() {
+    if (relay.joinable()) FinishReceiver(*this, 0);
+}

@@ -1,0 +1,41 @@
+// A real receiver (rz, rb, rx) for the end-to-end tests, relayed to the caller's side of a pty. The
+// receiver sits on a socketpair, not on the pty itself: it flushes its tty on exit, which on a pty can
+// throw away its last acknowledgement.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+struct Receiver {
+    pid_t pid = -1;
+    int lineFd = -1;         // the pty master the sender writes to; the relay owns it
+    int socketFd = -1;       // the relay's end of the socketpair
+    int wakeFds[2] = {-1, -1};
+    long cutAfterBytes = -1; // hang up the line once this much has come from the sender (-1: never)
+    std::atomic<long> bytesFromLine{0};
+    std::thread relay;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool exited = false;
+    int exitStatus = -1;     // the exit code, or 128 + the signal that ended it
+
+    ~Receiver();
+};
+
+// Starts argv (e.g. {"rz"}, {"rx", "-c", "FILE"}) in folder and relays between it and lineFd, which the
+// relay takes over and closes. False when it cannot be started.
+bool StartReceiver(Receiver& receiver, const std::vector<std::string>& argv, const std::string& folder,
+                   int lineFd);
+
+// Closes the line now, as a caller hanging up does, and ends the receiver.
+void CutLine(Receiver& receiver);
+
+// For when the sender has exited: passes on what is left on the line, ends the receiver's input (a
+// dropped line), waits up to waitSeconds for the receiver to exit (then kills it), stops the relay and
+// closes the line; returns the receiver's exit status.
+int FinishReceiver(Receiver& receiver, int waitSeconds = 60);

@@ -1,0 +1,31 @@
+// The CP437 table: the PC glyphs of the control codes, a byte for every character, and UTF-8.
+#include <gtest/gtest.h>
+
+#include "console/Cp437.h"
+
+TEST(Cp437Test, BytesShowTheirPcGlyphs) {
+    struct Case {
+        uint8_t byte;
+        char32_t ch;
+    } cases[] = {
+        {0x01, 0x263A}, {0x03, 0x2665}, {0x0D, 0x266A}, {0x10, 0x25BA}, {0x14, 0x00B6}, {0x18, 0x2191},
+        {0x19, 0x2193}, {0x1A, 0x2192}, {0x1B, 0x2190}, {0x1F, 0x25BC}, {'A', 'A'},     {0x7F, 0x2302},
+        {0x80, 0x00C7}, {0x9E, 0x20A7}, {0xB0, 0x2591}, {0xC9, 0x2554}, {0xDB, 0x2588}, {0xE1, 0x00DF},
+        {0xE3, 0x03C0}, {0xF9, 0x2219}, {0xFA, 0x00B7}, {0xFE, 0x25A0}, {0xFF, 0x00A0}, {0x00, 0x0020},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Cp437ToUnicode(c.byte), c.ch) << int(c.byte);
+}
+
+TEST(Cp437Test, EveryByteComesBackFromItsCharacter) {
+    for (int b = 1; b < 256; ++b) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(uint8_t(b))), b) << b;
+    EXPECT_EQ(UnicodeToCp437(U' '), 32);
+    EXPECT_EQ(UnicodeToCp437(0x4E2D), -1);
+    EXPECT_EQ(UnicodeToCp437(0x00F8), -1);
+}
+
+TEST(Cp437Test, Utf8) {
+    EXPECT_EQ(Utf8(U'A'), "A");
+    EXPECT_EQ(Utf8(0x00E9), "\xC3\xA9");
+    EXPECT_EQ(Utf8(0x263A), "\xE2\x98\xBA");
+    EXPECT_EQ(Utf8(0x1F600), "\xF0\x9F\x98\x80");
+}

@@ -1,0 +1,276 @@
+// Tests of the DOS file stand-ins on real files: name matching, error numbers of real failures,
+// rewrites that keep links, modes and old contents, appends, and the lock shared between processes.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <set>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "TempFolder.h"
+#include "dos/DosFiles.h"
+#include "session/Endings.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a child process and gives back the error number it threw (0: none, 255: something
+// else went wrong). The child may drop to an unprivileged user or be held to a file-size limit.
+int InChild(const std::function<void()>& body, bool asNobody = false, rlim_t fileSizeLimit = RLIM_INFINITY) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);  // a child that hangs is ended and fails the test instead of holding the run
+        if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(254);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        try {
+            body();
+        } catch (const DoorError& e) {
+            _exit(e.number);
+        } catch (...) {
+            _exit(255);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int ErrorNumberOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const DoorError& e) {
+        return e.number;
+    }
+    return 0;
+}
+
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+}  // namespace
+
+TEST(DosNames, MatchedWithoutRegardToCase) {
+    TempFolder tmp;
+    std::filesystem::create_directories("Node1/Sub");
+    WriteBytes("Node1/DOOR.SYS", "");
+    WriteBytes("Node1/Sub/Deep.Txt", "");
+    WriteBytes("aBc", "");
+    WriteBytes("ABC", "");
+    WriteBytes("abc", "");
+
+    struct Case {
+        std::string name, resolved;
+    } cases[] = {
+        {"node1\\door.sys", "Node1/DOOR.SYS"},
+        {"NODE1/SUB/deep.txt", "Node1/Sub/Deep.Txt"},
+        {"node1\\NewFile.TXT", "Node1/NewFile.TXT"},    // a new file keeps the name as written
+        {"NODE1\\Missing\\X.txt", "Node1/Missing/X.txt"},
+        {"./node1/../NODE1/door.sys", "./Node1/../Node1/DOOR.SYS"},
+        {"abc", "abc"},                                 // as written comes first
+        {"Abc", "ABC"},                                 // else the first in sorted order
+        {"C:\\FILES\\NEW.ZIP", "C:/FILES/NEW.ZIP"},     // a drive letter means nothing here
+        {tmp.path + "/NODE1\\door.SYS", tmp.path + "/Node1/DOOR.SYS"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolveDosName(c.name), c.resolved) << c.name;
+
+    EXPECT_TRUE(DosFileExists("NODE1\\Door.Sys"));
+    EXPECT_FALSE(DosFileExists("node1"));  // a folder is not a file
+    EXPECT_FALSE(DosFileExists("node1\\dorinfo1.def"));
+    EXPECT_FALSE(DosFileExists(std::string("abc\0def", 7)));
+}
+
+TEST(DosText, LinesEndWithCrLfLfOrCr) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"one\r\ntwo\r\n", {"one", "two"}},
+        {"one\ntwo", {"one", "two"}},
+        {"one\rtwo\r", {"one", "two"}},
+        {"one\r\n\r\n\ntwo", {"one", "", "", "two"}},
+        {"one\n\rtwo", {"one", "", "two"}},  // LF then CR is two line ends
+        {"\r\n", {""}},
+        {"one\r\n\x1a", {"one"}},
+        {"a\x1a" "b\r\n", {"a\x1a" "b"}},     // only a mark at the very end is dropped
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitLines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+
+    TempFolder tmp;
+    WriteBytes("door.sys", "COM1:\n38400\n8");
+    EXPECT_EQ(ReadTextLines("DOOR.SYS"), (std::vector<std::string>{"COM1:", "38400", "8"}));
+    EXPECT_EQ(ReadWholeFile("Door.Sys"), "COM1:\n38400\n8");
+    WriteBytes("file.zip", std::string(1023, 'x'));
+    EXPECT_EQ(DosFileLength("FILE.ZIP"), 1023);
+}
+
+TEST(DosErrors, RealFailuresGetTheirNumbers) {
+    TempFolder tmp;
+    std::filesystem::create_directory("folder");
+    WriteBytes("plain.txt", "x");
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        int number;
+    } cases[] = {
+        {"missing file", [] { ReadWholeFile("missing.txt"); }, 53},
+        {"missing file's length", [] { DosFileLength("missing.zip"); }, 53},
+        {"missing folder", [] { ReadWholeFile("nofolder\\missing.txt"); }, 76},
+        {"file where a folder should be", [] { ReadWholeFile("plain.txt\\x"); }, 76},
+        {"rewrite in a missing folder", [] { RewriteFile("nofolder/new.txt", "x"); }, 76},
+        {"append in a missing folder", [] { AppendToFile("nofolder/new.txt", "x"); }, 76},
+        {"folder read as a file", [] { ReadWholeFile("folder"); }, 75},
+        {"folder rewritten as a file", [] { RewriteFile("FOLDER", "x"); }, 75},
+        {"name too long", [] { ReadWholeFile(std::string(300, 'n')); }, 64},
+        {"empty name", [] { ReadWholeFile(""); }, 64},
+        {"zero byte in a name", [] { AppendToFile(std::string("plain.txt\0x", 11), "y"); }, 64},
+        {"full disk", [] { AppendToFile("/dev/full", "line\r\n"); }, 61},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf(c.body), c.number) << c.what;
+    EXPECT_EQ(ReadBytes("plain.txt"), "x");
+    EXPECT_FALSE(PathExists("plain.txt\\x") || PathExists("nofolder"));
+}
+
+TEST(DosRewrite, ReplacesWholeKeepingModeOwnerAndLinks) {
+    TempFolder tmp;
+    umask(022);
+    std::filesystem::create_directory("shared");
+    WriteBytes("shared/trovd.dat", "old line\r\n");
+    chmod("shared/trovd.dat", 0640);
+    symlink("shared/trovd.dat", "trovd.dat");
+    symlink("shared/later.dat", "later.dat");  // the link exists before its file does
+
+    RewriteFile("TROVD.DAT", "new line\r\n");
+    RewriteFile("later.dat", "first\r\n");
+    RewriteFile("fresh.txt", "");
+
+    struct stat st {};
+    ASSERT_EQ(lstat("trovd.dat", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes("shared/trovd.dat"), "new line\r\n");
+    ASSERT_EQ(stat("shared/trovd.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(lstat("later.dat", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes("shared/later.dat"), "first\r\n");
+    ASSERT_EQ(stat("fresh.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);  // a new file as any program of this user would make it
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(FolderEntries("shared"), (std::set<std::string>{"trovd.dat", "later.dat"}));
+
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("shared/trovd.dat", kNobody, kNobody), 0);
+        RewriteFile("trovd.dat", "third\r\n");
+        ASSERT_EQ(stat("shared/trovd.dat", &st), 0);
+        EXPECT_EQ(st.st_uid, kNobody);
+        EXPECT_EQ(st.st_gid, kNobody);
+    }
+}
+
+TEST(DosRewrite, FailureLeavesTheOldFileAndNoTemporary) {
+    TempFolder tmp;
+    WriteBytes("record.txt", "old\r\n");
+    WriteBytes("list.dat", "old\r\n");
+    const std::string big(100, 'n');
+
+    EXPECT_EQ(InChild([&] { RewriteFile("record.txt", big); }, false, 8), 61);
+    EXPECT_EQ(ReadBytes("record.txt"), "old\r\n");
+    // The disk takes part of the line; the part is taken back.
+    EXPECT_EQ(InChild([&] { AppendToFile("list.dat", big); }, false, 10), 61);
+    EXPECT_EQ(ReadBytes("list.dat"), "old\r\n");
+    EXPECT_EQ(FolderEntries("."), (std::set<std::string>{"record.txt", "list.dat"}));
+}
+
+TEST(DosRewrite, ReadOnlyFolderRewritesAWritableFileInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a folder the test user cannot write";
+    TempFolder tmp;
+    std::filesystem::create_directory("ro");
+    WriteBytes("ro/notice.txt", "an older and longer notice\r\n");
+    WriteBytes("ro/theirs.txt", "theirs\r\n");
+    WriteBytes("ro/secret.txt", "secret\r\n");
+    chmod("ro/notice.txt", 0666);
+    chmod("ro/theirs.txt", 0644);
+    chmod("ro/secret.txt", 0600);
+    chmod("ro", 0755);
+    struct stat before {}, after {};
+    stat("ro/notice.txt", &before);
+
+    EXPECT_EQ(InChild([] { RewriteFile("ro/NOTICE.TXT", "new\r\n"); }, true), 0);
+    EXPECT_EQ(InChild([] { RewriteFile("ro/theirs.txt", "mine\r\n"); }, true), 70);
+    EXPECT_EQ(InChild([] { ReadWholeFile("ro/secret.txt"); }, true), 70);
+    EXPECT_EQ(InChild([] { AppendToFile("ro/new.txt", "x"); }, true), 70);
+
+    EXPECT_EQ(ReadBytes("ro/notice.txt"), "new\r\n");
+    stat("ro/notice.txt", &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadBytes("ro/theirs.txt"), "theirs\r\n");
+    EXPECT_EQ(FolderEntries("ro"), (std::set<std::string>{"notice.txt", "theirs.txt", "secret.txt"}));
+}
+
+TEST(DosAppend, AddsToTheEndAndCreatesAMissingFile) {
+    TempFolder tmp;
+    umask(022);
+    WriteBytes("TROVD.DAT", "first\r\n");
+    AppendToFile("trovd.dat", "second\r\n");
+    AppendToFile("marlst.err", "one\r\n");
+    AppendToFile("marlst.err", "two\r\n");
+    EXPECT_EQ(ReadBytes("TROVD.DAT"), "first\r\nsecond\r\n");
+    EXPECT_EQ(ReadBytes("marlst.err"), "one\r\ntwo\r\n");
+    struct stat st {};
+    stat("marlst.err", &st);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// Each process rewrites the whole file from what it read, as the bulletin is made from the list; a
+// lock that did not hold, or that a rewrite left on the old file, loses lines.
+TEST(DosLock, TwoProcessesLoseNoLine) {
+    TempFolder tmp;
+    WriteBytes("list.dat", "");
+    symlink("list.dat", "link.dat");
+    const int kLines = 200;
+    auto writer = [&](const std::string& name, const std::string& tag) {
+        return [=] {
+            for (int i = 0; i < kLines; ++i)
+                WithFileLock(name, [&] {
+                    std::string text = ReadWholeFile(name);
+                    RewriteFile(name, text + tag + std::to_string(i) + "\r\n");
+                });
+        };
+    };
+    pid_t a = fork();
+    if (a == 0) _exit(InChild(writer("list.dat", "a")));
+    int fromB = InChild(writer("LINK.DAT", "b"));
+    int status = 0;
+    waitpid(a, &status, 0);
+    EXPECT_EQ(fromB, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::vector<std::string> lines = ReadTextLines("list.dat");
+    std::set<std::string> unique(lines.begin(), lines.end());
+    EXPECT_EQ(lines.size(), size_t(2 * kLines));
+    EXPECT_EQ(unique.size(), size_t(2 * kLines));
+    EXPECT_TRUE(unique.count("a199") && unique.count("b199"));
+}
+
+TEST(DosLock, NestedLockAndAppendInsideDoNotWaitForThemselves) {
+    TempFolder tmp;
+    int result = InChild([] {
+        WithFileLock("list.dat", [] {
+            WithFileLock("LIST.DAT", [] { AppendToFile("list.dat", "x\r\n"); });
+        });
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes("list.dat"), "x\r\n");
+}

@@ -1,0 +1,235 @@
+// The local screen's ANSI console driver against the grid: colours, positioning, erasing, scrolling
+// inside the text window, control bytes, and sequences split across writes.
+#include <gtest/gtest.h>
+
+#include "console/LocalScreen.h"
+
+namespace {
+
+struct LocalScreenTest : ::testing::Test {
+    void SetUp() override {
+        ResetLocalScreen();
+        LocalSetWindow(1, 23);
+    }
+    void TearDown() override { ResetLocalScreen(); }
+
+    static uint8_t AttrAt(int row, int column) { return localScreen.cells[row - 1][column - 1].attr; }
+    static std::string Text(int row, int column, size_t length) {
+        return LocalRowText(row).substr(size_t(column - 1), length);
+    }
+    static void FillScreen(char ch) {
+        for (int r = 1; r <= 25; ++r) LocalPutAt(r, 1, std::string(80, ch), 0x70);
+    }
+    static void ExpectCursor(int row, int column) {
+        EXPECT_EQ(localScreen.row, row);
+        EXPECT_EQ(localScreen.column, column);
+    }
+};
+
+TEST_F(LocalScreenTest, ColourSequencesGiveThePcAttribute) {
+    struct Case {
+        const char* sequence;
+        uint8_t attr;
+    } cases[] = {
+        {"\x1b[0;34;40m", 0x01},
+        {"\x1b[1;34;40m", 0x09},
+        {"\x1b[1;34;40m\x1b[5;34;40m", 0x89},  // bright kept, blink added
+        {"\x1b[5;34;40m", 0x81},
+        {"\x1b[0;31;42m", 0x24},
+        {"\x1b[0;33;41m", 0x46},
+        {"\x1b[0;35;46m", 0x35},
+        {"\x1b[0;36;45m", 0x53},
+        {"\x1b[1;32;43m", 0x6A},
+        {"\x1b[1;37;44m", 0x1F},
+        {"\x1b[0;30;47m", 0x70},
+        {"\x1b[1;33;41m\x1b[0m", 0x07},
+        {"\x1b[1;33;41m\x1b[m", 0x07},
+        {"\x1b[1;36;40m\x1b[0;32;40m", 0x02},  // "0" drops the bright of the earlier sequence
+    };
+    for (const Case& c : cases) {
+        ResetLocalScreen();
+        LocalWrite(std::string(c.sequence) + "X");
+        EXPECT_EQ(Text(1, 1, 2), "X ") << c.sequence + 1;
+        EXPECT_EQ(AttrAt(1, 1), c.attr) << c.sequence + 1;
+        ExpectCursor(1, 2);
+    }
+}
+
+TEST_F(LocalScreenTest, PositioningIsOneBasedAndClampedToTheWindow) {
+    struct Case {
+        const char* sequence;
+        int row, column;
+    } cases[] = {
+        {"\x1b[5;10f", 5, 10}, {"\x1b[12;3H", 12, 3}, {"\x1b[H", 1, 1},      {"\x1b[;7H", 1, 7},
+        {"\x1b[9H", 9, 1},     {"\x1b[30;90f", 23, 80}, {"\x1b[0;0f", 1, 1},
+    };
+    for (const Case& c : cases) {
+        LocalSetCursor(20, 20);
+        LocalWrite(c.sequence);
+        ExpectCursor(c.row, c.column);
+    }
+    LocalWrite("\x1b[5;10fAB");
+    EXPECT_EQ(Text(5, 9, 4), " AB ");
+    ExpectCursor(5, 12);
+}
+
+TEST_F(LocalScreenTest, EraseScreenBlanksOnlyTheWindowAndHomesToItsCorner) {
+    FillScreen('x');
+    LocalSetCursor(10, 10);
+    LocalWrite("\x1b[0;37;44m\x1b[2J");
+    for (int r = 1; r <= 23; ++r) ASSERT_EQ(LocalRowText(r), std::string(80, ' ')) << r;
+    EXPECT_EQ(AttrAt(1, 1), 0x17);
+    EXPECT_EQ(AttrAt(23, 80), 0x17);
+    EXPECT_EQ(LocalRowText(24), std::string(80, 'x'));
+    EXPECT_EQ(LocalRowText(25), std::string(80, 'x'));
+    EXPECT_EQ(AttrAt(24, 1), 0x70);
+    ExpectCursor(1, 1);
+
+    FillScreen('x');
+    LocalSetWindow(5, 10);
+    LocalWrite("\x1b[2J");
+    EXPECT_EQ(LocalRowText(4), std::string(80, 'x'));
+    EXPECT_EQ(LocalRowText(5), std::string(80, ' '));
+    EXPECT_EQ(LocalRowText(10), std::string(80, ' '));
+    EXPECT_EQ(LocalRowText(11), std::string(80, 'x'));
+    ExpectCursor(5, 1);
+}
+
+TEST_F(LocalScreenTest, EraseLineClearsFromTheCursorToColumn80) {
+    for (const char* sequence : {"\x1b[0K", "\x1b[K"}) {
+        FillScreen('x');
+        LocalWrite(std::string("\x1b[3;40f\x1b[0;30;41m") + sequence);
+        EXPECT_EQ(LocalRowText(3), std::string(39, 'x') + std::string(41, ' ')) << sequence + 1;
+        EXPECT_EQ(AttrAt(3, 39), 0x70);
+        EXPECT_EQ(AttrAt(3, 40), 0x40);
+        EXPECT_EQ(AttrAt(3, 80), 0x40);
+        EXPECT_EQ(LocalRowText(4), std::string(80, 'x'));
+        ExpectCursor(3, 40);
+    }
+}
+
+TEST_F(LocalScreenTest, LineEndsScrollTheWindowAndLeaveTheStatusRows) {
+    LocalPutAt(1, 1, "first", 7);
+    LocalPutAt(2, 1, "second", 7);
+    LocalPutAt(23, 1, "last", 7);
+    LocalPutAt(24, 1, "status one", 0x70);
+    LocalPutAt(25, 1, "status two", 0x70);
+    LocalSetCursor(23, 5);
+    LocalWrite("\r\nnew");
+    EXPECT_EQ(Text(1, 1, 7), "second ");
+    EXPECT_EQ(Text(22, 1, 5), "last ");
+    EXPECT_EQ(Text(23, 1, 4), "new ");
+    EXPECT_EQ(Text(24, 1, 11), "status one ");
+    EXPECT_EQ(Text(25, 1, 11), "status two ");
+    EXPECT_EQ(AttrAt(24, 1), 0x70);
+    ExpectCursor(23, 4);
+
+    // A glyph in column 80 of the bottom row wraps, and the wrap scrolls too.
+    LocalWrite("\x1b[23;79fABC");
+    EXPECT_EQ(Text(22, 79, 2), "AB");
+    EXPECT_EQ(Text(23, 1, 2), "C ");
+    EXPECT_EQ(Text(24, 1, 10), "status one");
+    ExpectCursor(23, 2);
+
+    // LocalNewLine is the same line end.
+    LocalNewLine();
+    EXPECT_EQ(Text(22, 1, 2), "C ");
+    ExpectCursor(23, 1);
+}
+
+TEST_F(LocalScreenTest, AWideWindowScrollsTheWholeScreen) {
+    LocalSetWindow(1, 25);
+    LocalPutAt(25, 1, "bottom", 7);
+    LocalSetCursor(25, 1);
+    LocalWrite("\n");
+    EXPECT_EQ(Text(24, 1, 6), "bottom");
+    EXPECT_EQ(LocalRowText(25), std::string(80, ' '));
+}
+
+TEST_F(LocalScreenTest, ControlBytes) {
+    struct Case {
+        const char* bytes;
+        size_t length;
+        const char* row1;
+        int row, column;
+    } cases[] = {
+        {"AB\bC", 4, "AC  ", 1, 3},
+        {"\b\bA", 3, "A   ", 1, 2},         // backspace stops at column 1
+        {"A\tB", 3, "A       B ", 1, 10},  // tab to column 9
+        {"ABC\rX", 5, "XBC ", 1, 2},
+        {"AB\nC", 4, "AB  ", 2, 4},         // line feed keeps the column
+        {"A\0\aB", 4, "AB  ", 1, 3},        // NUL and BEL leave no mark
+        {"\x18\x19\x1a\x01", 4, "\x18\x19\x1a\x01", 1, 5},  // other codes are PC glyphs
+    };
+    for (const Case& c : cases) {
+        ResetLocalScreen();
+        LocalSetWindow(1, 23);
+        LocalWrite(std::string(c.bytes, c.length));
+        EXPECT_EQ(Text(1, 1, strlen(c.row1)), c.row1) << c.row1;
+        ExpectCursor(c.row, c.column);
+    }
+    LocalSetCursor(1, 78);
+    LocalWrite("\t");
+    ExpectCursor(1, 80);
+}
+
+TEST_F(LocalScreenTest, CursorMovesAndSaveRestore) {
+    struct Case {
+        const char* sequence;
+        int row, column;
+    } cases[] = {
+        {"\x1b[3A", 7, 10},  {"\x1b[A", 9, 10},   {"\x1b[B", 11, 10},  {"\x1b[99B", 23, 10},
+        {"\x1b[99A", 1, 10}, {"\x1b[5C", 10, 15}, {"\x1b[99C", 10, 80}, {"\x1b[20D", 10, 1},
+        {"\x1b[D", 10, 9},   {"\x1b[s\x1b[2;2H\x1b[u", 10, 10},
+    };
+    for (const Case& c : cases) {
+        LocalSetCursor(10, 10);
+        LocalWrite(c.sequence);
+        ExpectCursor(c.row, c.column);
+    }
+}
+
+TEST_F(LocalScreenTest, SequencesSplitAcrossWritesAndUnknownOnesLeaveNoText) {
+    LocalWrite("\x1b[1;3");
+    EXPECT_EQ(Text(1, 1, 3), "   ");
+    LocalWrite("4;40mZ\x1b");
+    LocalWrite("[2;5HY");
+    EXPECT_EQ(Text(1, 1, 2), "Z ");
+    EXPECT_EQ(AttrAt(1, 1), 0x09);
+    EXPECT_EQ(Text(2, 5, 2), "Y ");
+    EXPECT_TRUE(localScreen.pending.empty());
+
+    ResetLocalScreen();
+    LocalWrite("\x1b[6nA\x1b[?25lB\x1b[7mC\x1b[1JD");
+    EXPECT_EQ(Text(1, 1, 5), "ABCD ");
+    EXPECT_EQ(AttrAt(1, 3), 0x07);
+
+    // An ESC that starts no sequence, or a sequence broken by a control byte, loses only itself.
+    ResetLocalScreen();
+    LocalWrite("\x1bQR\x1b[1\rS");
+    EXPECT_EQ(Text(1, 1, 3), "SR ");
+}
+
+TEST_F(LocalScreenTest, DirectWritesAreNotInterpretedAndStopAtColumn80) {
+    LocalPutAt(24, 75, "\x1b[2JXYZ12", 0x70);
+    EXPECT_EQ(Text(24, 74, 7), " \x1b[2JXY");
+    EXPECT_EQ(AttrAt(24, 80), 0x70);
+    EXPECT_EQ(LocalRowText(25), std::string(80, ' '));
+    ExpectCursor(24, 80);
+    LocalPutAt(25, 1, "abc", 0x4E);
+    ExpectCursor(25, 4);
+    EXPECT_EQ(AttrAt(25, 3), 0x4E);
+    EXPECT_EQ(localScreen.attr, 7);
+}
+
+TEST_F(LocalScreenTest, ClearScreenBlanksAllRowsInTheCurrentColour) {
+    FillScreen('x');
+    LocalSetColor(0x1E);
+    LocalSetCursor(9, 9);
+    LocalClearScreen();
+    for (int r = 1; r <= 25; ++r) ASSERT_EQ(LocalRowText(r), std::string(80, ' '));
+    EXPECT_EQ(AttrAt(25, 80), 0x1E);
+    ExpectCursor(1, 1);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// Starting the transfer engine (fork and exec, no shell) on dsz's own line, passing the hang-up signals
+// on to it, relaying its progress text to the sysop while reading it, and judging the line afterwards.
+#include "Engine.h"
+
+#include "DszLog.h"
+#include "EngineOutput.h"
+#include "console/Clock.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t gSignal = 0;
+volatile sig_atomic_t gEngine = 0;
+
+void OnSignal(int sig) {
+    int savedErrno = errno;
+    // A hang-up outranks the SIGTERM a BBS sends after it.
+    if (gSignal == 0 || sig == SIGHUP) gSignal = sig;
+    pid_t engine = gEngine;
+    if (engine > 0) kill(engine, sig);
+    errno = savedErrno;
+}
+
+void BlockHangUpSignals(int how) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGTERM);
+    sigprocmask(how, &set, nullptr);
+}
+
+void WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the sysop's screen is gone; the transfer goes on
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+[[noreturn]] void StartEngineInChild(const std::vector<std::string>& args, const std::string& file,
+                                     int progressFd, int reportFd) {
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    BlockHangUpSignals(SIG_UNBLOCK);
+    dup2(progressFd, STDERR_FILENO);
+    // The progress marks dsz reads are the engine's English ones.
+    setenv("LC_ALL", "C", 1);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    // A file name that starts with "-" stays a file name.
+    argv.push_back(const_cast<char*>("--"));
+    argv.push_back(const_cast<char*>(file.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    int err = errno;
+    (void)!write(reportFd, &err, sizeof err);
+    _exit(127);
+}
+
+int WaitForEngine(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+}  // namespace
+
+void InstallDszSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int DszSignalReceived() { return gSignal; }
+
+EngineResult RunEngine(const std::vector<std::string>& args, const std::string& file) {
+    EngineResult result;
+    int progress[2], report[2];
+    if (pipe2(progress, O_CLOEXEC) != 0) {
+        result.whyNotStarted = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return result;
+    }
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        result.whyNotStarted = std::string("cannot make a pipe: ") + std::strerror(errno);
+        close(progress[0]);
+        close(progress[1]);
+        return result;
+    }
+    // Blocked until the engine's pid is known, so that a hang-up in between still reaches it.
+    BlockHangUpSignals(SIG_BLOCK);
+    pid_t pid = -1;
+    int forkErrno = 0;
+    if (gSignal == 0) {
+        pid = fork();
+        forkErrno = errno;
+        if (pid == 0) StartEngineInChild(args, file, progress[1], report[1]);
+        if (pid > 0) gEngine = pid;
+    }
+    BlockHangUpSignals(SIG_UNBLOCK);
+    close(progress[1]);
+    close(report[1]);
+    if (pid < 0) {
+        close(progress[0]);
+        close(report[0]);
+        result.whyNotStarted = gSignal != 0 ? std::string("stopped before the engine started")
+                                            : std::string("cannot start ") + args[0] + ": " +
+                                                  std::strerror(forkErrno);
+        return result;
+    }
+    int64_t startMs = TheClock().MonotonicMs();
+
+    int execErrno = 0;
+    ssize_t got;
+    while ((got = read(report[0], &execErrno, sizeof execErrno)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof execErrno)) {
+        close(progress[0]);
+        WaitForEngine(pid);
+        gEngine = 0;
+        result.whyNotStarted = "cannot run the engine " + args[0] + ": " + std::strerror(execErrno);
+        return result;
+    }
+    result.started = true;
+
+    EngineProgress seen;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(progress[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        WriteAll(STDERR_FILENO, buffer, static_cast<size_t>(n));
+        ScanEngineOutput(seen, std::string_view(buffer, static_cast<size_t>(n)));
+    }
+    close(progress[0]);
+    int status = WaitForEngine(pid);
+    gEngine = 0;
+    result.elapsedMs = TheClock().MonotonicMs() - startMs;
+    FinishEngineOutput(seen);
+
+    result.bytesSent = seen.bytesSent;
+    result.retries = seen.retries;
+    result.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.hungUp = (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGHUP) ||
+                    (WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP);
+    return result;
+}
+
+bool LineHungUp() {
+    pollfd line{STDIN_FILENO, POLLIN, 0};
+    if (poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR)) != 0) return true;
+    // A device with modem lines tells by DCD; a pty has none and answers the ioctl with an error.
+    int bits = 0;
+    return isatty(STDIN_FILENO) && ioctl(STDIN_FILENO, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR) == 0;
+}
+
+unsigned LineBps() {
+    termios settings{};
+    if (tcgetattr(STDIN_FILENO, &settings) != 0) return 38400;
+    unsigned bps = BpsOfSpeed(cfgetospeed(&settings));
+    return bps != 0 ? bps : 38400;
+}

@@ -1,0 +1,33 @@
+// Runs the transfer engine on the caller's line (dsz's own standard input and output) and reports how
+// it ended and what it sent.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct EngineResult {
+    bool started = false;
+    std::string whyNotStarted;  // for the sysop when the engine could not be run
+    bool succeeded = false;     // exit status 0
+    bool hungUp = false;        // exit 129 or killed by SIGHUP: the line went down under it
+    long bytesSent = 0;
+    unsigned retries = 0;
+    long long elapsedMs = 0;
+};
+
+// SIGHUP and SIGTERM are caught (not ignored, so the engine gets the default back at exec) and passed
+// on to the engine; call once before anything else.
+void InstallDszSignals();
+// The signal dsz itself received (SIGHUP or SIGTERM), or 0.
+int DszSignalReceived();
+
+// args: the engine's name and options; file: the file to send. The engine's progress text goes on to
+// dsz's standard error.
+EngineResult RunEngine(const std::vector<std::string>& args, const std::string& file);
+
+// True when the caller's line (standard input) shows that the carrier is gone: hang-up on a pty,
+// socket or pipe, DCD down on a device with modem lines.
+bool LineHungUp();
+
+// The speed of the caller's line in bits per second; 38400 when it is not a tty.
+unsigned LineBps();
