@@ -12,10 +12,20 @@ bool EndsWith(const std::string& path, const char* ending) {
     return path.size() >= e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0;
 }
 
-bool IsDoorSys(const std::string& path) { return EndsWith(path, "DOOR.SYS"); }
+std::string Last(const std::string& path, size_t n) { return path.size() > n ? path.substr(path.size() - n) : path; }
 
 const DropFileFormat kFormats[] = {
-    {kDoorSys, IsDoorSys, ReadDoorSys, WriteDoorSys},
+    {kPcboardSys, [](const std::string& p) { return EndsWith(p, "PCBOARD.SYS"); }, ReadPcboardSys, WritePcboardSys},
+    {kUsersSys, [](const std::string& p) { return EndsWith(p, "USERS.SYS"); }, ReadUsersSys, WriteUsersSys},
+    {kDoorSys, [](const std::string& p) { return EndsWith(p, "DOOR.SYS"); }, ReadDoorSys, WriteDoorSys},
+    {kCallinfoBbs, [](const std::string& p) { return EndsWith(p, "CALLINFO.BBS"); }, ReadCallinfoBbs, WriteCallinfoBbs},
+    {kChainTxt, [](const std::string& p) { return EndsWith(p, "CHAIN.TXT"); }, ReadChainTxt, nullptr},
+    {kDorinfoDef, [](const std::string& p) { return Last(p, 12).find("DORINFO") != std::string::npos; }, ReadDorinfo,
+     WriteDorinfo},
+    {kSfdoorsDat, [](const std::string& p) { return EndsWith(p, "SFDOORS.DAT"); }, ReadSfdoorsDat, WriteSfdoorsDat},
+    {kUserinfoDat, [](const std::string& p) { return EndsWith(p, "USERINFO.DAT"); }, ReadUserInfo, WriteDoorSys, true},
+    {kGtuserBbs, [](const std::string& p) { return EndsWith(p, "GTUSER.BBS"); }, ReadGtUserBbs, nullptr, false, true},
+    {kTribbsSys, [](const std::string& p) { return EndsWith(p, "TRIBBS.SYS"); }, ReadTribbsSys, WriteTribbsSys},
 };
 
 }  // namespace
@@ -30,4 +40,8 @@ const DropFileFormat* DropFileFormatOfKind(int kind) {
     for (const DropFileFormat& f : kFormats)
         if (f.kind == kind) return &f;
     return nullptr;
+}
+
+std::string DoorSysBeside(const std::string& path) {
+    return (path.size() >= 12 ? path.substr(0, path.size() - 12) : std::string()) + "DOOR.SYS";
 }

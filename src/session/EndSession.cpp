@@ -52,7 +52,18 @@ void WriteDropFileBack() {
         WaitSeconds(4);
         return;
     }
-    if (format->write) TrapGuard([&] { format->write(); });
+    if (!format->write) return;
+    TrapGuard([&] {
+        if (format->doorSysBeside) {
+            // Only the DOOR.SYS beside it goes back; the file the session was named by stays as it was.
+            session.savedDropFilePath = session.dropFilePath;
+            session.dropFilePath = DoorSysBeside(session.savedDropFilePath);
+            format->write();
+            session.dropFilePath = session.savedDropFilePath;
+        } else {
+            format->write();
+        }
+    });
 }
 
 bool carrierLossHandled = false;

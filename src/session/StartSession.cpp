@@ -9,6 +9,7 @@
 #include "console/LocalTerminal.h"
 #include "dos/DosFiles.h"
 #include "dropfiles/DropFileTable.h"
+#include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
@@ -79,7 +80,25 @@ void ReadConfiguredDropFile(const std::string& configPath) {
 
     const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
     if (!format) UnknownDropFile();
-    TrapGuard([&] { format->read(); });
+    if (format->portLinesInConfig) {
+        // The format names no port or node: two more configuration lines give them, at least 1 each.
+        if (ConfigHasLine()) {
+            session.portName = ReadConfigLine();
+            session.commPort = ToInteger(session.portName);
+            if (ConfigHasLine()) session.node = ToInteger(ReadConfigLine());
+        }
+        if (session.commPort < 1) session.commPort = 1;
+        if (session.node < 1) session.node = 1;
+    }
+    TrapGuard([&] {
+        if (format->doorSysBeside) {
+            session.savedDropFilePath = session.dropFilePath;
+            session.dropFilePath = DoorSysBeside(session.savedDropFilePath);
+            ReadDoorSys();
+            session.dropFilePath = session.savedDropFilePath;
+        }
+        format->read();
+    });
 }
 
 }  // namespace
