@@ -1,4 +1,6 @@
 // The trovander program: the door's entry, and the one place the ways out of a session end.
+#include <csignal>
+
 #include "console/LocalTerminal.h"
 #include "door/Door.h"
 #include "serial/SerialPort.h"
@@ -8,6 +10,8 @@
 int main(int argc, char** argv) {
     SetCommandLine(argc, argv);
     SerialPort::InstallLineSignals();
+    // A file that would pass the size limit is a full disk to the door (error 61), not a reason to die.
+    signal(SIGXFSZ, SIG_IGN);
     int code = 0;
     try {
         try {
