@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,9 +49,23 @@ void CloseLine(Receiver& receiver) {
     if (receiver.pid > 0) kill(receiver.pid, SIGKILL);
 }
 
+// rz answers the sender's ZFIN with its own: the transfer is over. All that can still come from the
+// line is the sender's "OO" and what the program behind the line writes next, which is not the
+// receiver's. The sender's "OO" may be lost to its flush on exit, and rz, waiting for it, would take
+// the program's next screen and answer it with more ZFIN headers; so from here rz gets the "OO" from
+// the relay and the line is left to whoever reads it next.
+bool EndsZmodemSession(std::string& seen, const char* data, size_t size) {
+    static const std::string kZfin = "*\x18" "B08";
+    seen.append(data, size);
+    if (seen.find(kZfin) != std::string::npos) return true;
+    if (seen.size() > kZfin.size()) seen.erase(0, seen.size() - kZfin.size());
+    return false;
+}
+
 void Relay(Receiver& receiver) {
     char buffer[8192];
     bool lineReadable = true;
+    std::string fromReceiver;  // the last few bytes the receiver sent, for a header split over reads
     for (;;) {
         pollfd fds[3] = {{receiver.socketFd, POLLIN, 0},
                          {lineReadable && receiver.lineFd >= 0 ? receiver.lineFd : -1, POLLIN, 0},
@@ -63,7 +78,7 @@ void Relay(Receiver& receiver) {
             char why = 0;
             (void)!read(receiver.wakeFds[0], &why, 1);
             if (why == kCut) CloseLine(receiver);
-            if (why == kSenderDone) {
+            if (why == kSenderDone && lineReadable) {
                 PassOnTheRest(receiver, buffer, sizeof buffer);
                 lineReadable = false;
             }
@@ -73,6 +88,12 @@ void Relay(Receiver& receiver) {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;  // the receiver has exited and everything it wrote has gone on
             if (receiver.lineFd >= 0) WriteAll(receiver.lineFd, buffer, static_cast<size_t>(n), false);
+            if (lineReadable && EndsZmodemSession(fromReceiver, buffer, static_cast<size_t>(n))) {
+                lineReadable = false;
+                WriteAll(receiver.socketFd, "OO", 2, true);
+                shutdown(receiver.socketFd, SHUT_WR);
+                continue;
+            }
         }
         if (fds[1].revents != 0 && receiver.lineFd >= 0) {
             ssize_t n = read(receiver.lineFd, buffer, sizeof buffer);

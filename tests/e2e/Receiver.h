@@ -28,7 +28,8 @@ struct Receiver {
 };
 
 // Starts argv (e.g. {"rz"}, {"rx", "-c", "FILE"}) in folder and relays between it and lineFd, which the
-// relay takes over and closes. False when it cannot be started.
+// relay takes over and closes. False when it cannot be started. Once rz has sent its closing ZFIN the
+// relay reads nothing more from the line: what follows there is the program's, not the receiver's.
 bool StartReceiver(Receiver& receiver, const std::vector<std::string>& argv, const std::string& folder,
                    int lineFd);
 

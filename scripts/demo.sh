@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# A live demonstration on a built-in sample node: the door on a line, a caller's terminal (minicom, which
+# starts rz by itself when the ZModem download begins) on the other end, and the sysop's console beside
+# it, in two tmux panes. Without a terminal to show it on, a scripted caller goes through the menus,
+# downloads the file with ZModem, and the records the door wrote are printed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+bin=${TROVANDER_BIN_DIR:-}
+if [ -z "$bin" ]; then
+  bash scripts/install-deps.sh minicom socat
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  cmake --build build -j"$(nproc)" --target trovander dsz > /dev/null
+  bin=$top/build
+fi
+
+node=${TROVANDER_DEMO_DIR:-$top/demo-node}
+session=trovander-demo-$$
+tmux kill-session -t "$session" 2> /dev/null || true
+rm -rf "$node"
+mkdir -p "$node/downloads" "$node/home"
+cp sample/trovd.cfg sample/DOOR.SYS sample/caller.rec sample/sendform.txt sample/helpfile.txt sample/trovd.def "$node/"
+head -c 300000 /dev/urandom > "$node/special.zip"
+
+# The line: two ptys joined back to back, the door on one end and the caller's terminal on the other.
+socat pty,raw,echo=0,link="$node/line-door" pty,raw,echo=0,link="$node/line-caller" &
+relay=$!
+trap 'kill $relay 2> /dev/null || true; tmux kill-session -t "$session" 2> /dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "$node/line-caller" ] && break; sleep 0.1; done
+
+# The caller's terminal: received files land in downloads/.
+cat > "$node/home/.minirc.dfl" <<MINIRC
+pu port             $node/line-caller
+pu baudrate         38400
+pu rtscts           No
+pu downdir          $node/downloads
+pu updir            $node/downloads
+MINIRC
+
+door="cd '$node' && MARLSTONE_COM1='$node/line-door' '$bin/trovander' trovd.cfg;"
+door+=" echo; echo 'The door has ended. Records it wrote:'; for f in trovd.dat trovd.bbs lastcall.txt caller.rec;"
+door+=" do echo \"== \$f\"; cat \"\$f\" 2> /dev/null | tr -d '\\r'; done; echo; echo 'Ctrl-b d or exit: leave the demonstration.';"
+door+=" exec bash"
+caller="cd '$node/downloads' && HOME='$node/home' TERM=xterm minicom -o -c on; exec bash"
+
+tmux new-session -d -s "$session" -x 162 -y 30 -n demo "$caller"
+tmux split-window -h -t "$session" "$door"
+tmux select-pane -t "$session:0.0"
+tmux set -t "$session" status-right " caller: left pane, sysop: right pane | leave: Ctrl-b d "
+
+if [ -t 0 ] && [ -t 1 ] && [ -z "${CI:-}" ]; then
+  echo "Left pane: the caller (minicom). Right pane: the sysop's console (the door)."
+  echo "Sysop keys in the right pane: F3 F4 F7 flags, Home help, arrows time/level, F10 chat, F8 throw out."
+  echo "Leave with Ctrl-b d. Starting in 3 seconds..."
+  sleep 3
+  tmux attach -t "$session"
+  exit 0
+fi
+
+# Scripted caller: intro, A, the send form, ZModem, B, the success pause.
+caller_pane="$session:0.0"
+wait_for() {  # text in the caller's pane
+  for _ in $(seq 300); do
+    tmux capture-pane -p -t "$caller_pane" | grep -qF "$1" && return 0
+    sleep 0.1
+  done
+  echo "demo: the caller never saw: $1" >&2
+  tmux capture-pane -p -t "$caller_pane" >&2
+  exit 1
+}
+wait_for "Press <ENTER> to Continue"; tmux send-keys -t "$caller_pane" Enter
+wait_for "Please enter your selection now"; tmux send-keys -t "$caller_pane" a
+wait_for "Press <ENTER> to Continue"; tmux send-keys -t "$caller_pane" Enter
+wait_for "Please enter the letter of your choice now"; tmux send-keys -t "$caller_pane" z
+wait_for "to BEGIN the transfer"; tmux send-keys -t "$caller_pane" b
+# minicom starts its ZModem receiver when it sees the download begin; should it miss the start, the caller
+# starts it by hand (Ctrl-A R, ZModem), as a person would.
+started=
+for _ in $(seq 100); do
+  screen=$(tmux capture-pane -p -t "$caller_pane")
+  if grep -qF "zmodem download" <<< "$screen"; then started=1; break; fi
+  sleep 0.1
+done
+if [ -z "$started" ]; then
+  tmux send-keys -t "$caller_pane" C-a r
+  wait_for "zmodem"; tmux send-keys -t "$caller_pane" Enter
+fi
+wait_for "press any key to continue"; tmux send-keys -t "$caller_pane" Space  # minicom's transfer window
+for _ in $(seq 300); do
+  screen=$(tmux capture-pane -p -t "$caller_pane")
+  if grep -qF "successfully downloaded" <<< "$screen"; then tmux send-keys -t "$caller_pane" Enter; break; fi
+  grep -qF "exclusive home of Trovander" <<< "$screen" && break
+  sleep 0.1
+done
+for _ in $(seq 100); do grep -q "ADA CALLER" "$node/trovd.bbs" 2> /dev/null && break; sleep 0.1; done
+cmp "$node/special.zip" "$node/downloads/special.zip"
+echo "The caller received special.zip ($(stat -c %s "$node/downloads/special.zip") bytes) in $node/downloads."
+for f in trovd.dat trovd.bbs lastcall.txt; do echo "== $f"; tr -d '\r' < "$node/$f"; done
