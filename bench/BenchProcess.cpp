@@ -1,6 +1,7 @@
 // The benchmark's ptys, caller's side, node folders, door start-up and /proc readings.
 #include "BenchProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <pty.h>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -122,12 +124,11 @@ void PtyReader::Loop() {
             changed.notify_all();
             continue;
         }
-        size_t before = total;
         raw.append(buffer.data(), size_t(n));
         total += size_t(n);
         lastNs = now;
         chunks.emplace_back(total, now);
-        Scan(before);
+        Scan();
         if (!keepBytes && raw.size() > 4 * kKeepWhenCounting) {
             size_t drop = raw.size() - kKeepWhenCounting;
             raw.erase(0, drop);
@@ -140,7 +141,7 @@ void PtyReader::Loop() {
 }
 
 // Runs under the lock, on the bytes just read.
-void PtyReader::Scan(size_t before) {
+void PtyReader::Scan() {
     auto find = [&](const std::string& text, size_t from) {
         size_t at = raw.find(text, from > rawBase ? from - rawBase : 0);
         return at == std::string::npos ? std::string::npos : at + rawBase;
@@ -176,7 +177,6 @@ void PtyReader::Scan(size_t before) {
         pauseFrom = at + pauseTexts[pauseStep].size();
         if (++pauseStep == pauseTexts.size()) paused = true;
     }
-    (void)before;
 }
 
 size_t PtyReader::WaitFor(const std::string& text, size_t from, double seconds) {

@@ -62,7 +62,7 @@ public:
 
 private:
     void Loop();
-    void Scan(size_t before);
+    void Scan();
 
     int master;
     bool keepBytes;

@@ -1,5 +1,199 @@
-// Placeholder until this format is written: fails like a missing file.
+// CALLINFO.BBS: up to 36 lines, one value each, used as the BBS wrote them (no blanks removed), read into
+// the session record at start and written back whole, all 36 lines, at the end. The table gives each
+// line's field and conversion; the values that depend on more than their own line are worked out after it.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/ConsoleHelpers.h"
+#include "console/LocalScreen.h"
 #include "dropfiles/DropFiles.h"
+#include "dropfiles/TextFields.h"
+#include "session/DoorSession.h"
 #include "session/Endings.h"
-void ReadCallinfoBbs() { throw DoorError{53}; }
-void WriteCallinfoBbs() { throw DoorError{53}; }
+
+namespace {
+
+enum class As : uint8_t {
+    kText,
+    kSpeedCode,  // a one-digit code for the common speeds, any other text as it is
+    kInteger,
+    kLong,
+};
+
+struct CallinfoLine {
+    As as;
+    std::string DoorSession::*text = nullptr;
+    int16_t DoorSession::*integer = nullptr;
+    int32_t DoorSession::*longValue = nullptr;
+    int16_t DoorSession::*writtenFrom = nullptr;  // a number written back from another field
+    // The last lines are missing or empty in the files of older BBS programs: they leave the field be.
+    bool onlyWhenNotEmpty = false;
+};
+
+constexpr CallinfoLine Text(std::string DoorSession::*field, bool onlyWhenNotEmpty = false) {
+    return {As::kText, field, nullptr, nullptr, nullptr, onlyWhenNotEmpty};
+}
+constexpr CallinfoLine Integer(int16_t DoorSession::*field, int16_t DoorSession::*writtenFrom = nullptr) {
+    return {As::kInteger, nullptr, field, nullptr, writtenFrom};
+}
+constexpr CallinfoLine Long(int32_t DoorSession::*field) { return {As::kLong, nullptr, nullptr, field}; }
+
+using S = DoorSession;
+constexpr size_t kLineCount = 36;
+
+constexpr std::array<CallinfoLine, kLineCount> kCallinfoLines = {{
+    Text(&S::fullName),
+    {As::kSpeedCode, &S::connectSpeed},
+    Text(&S::city),
+    Long(&S::securityLevel),
+    Integer(&S::minutesGiven, &S::minutesLeft),  // 5: the time left goes back
+    Text(&S::graphicsMode),  // 6: "COLOR" is colour, below
+    Text(&S::password),
+    Integer(&S::userRecord),
+    Integer(&S::minutesUsed),
+    Text(&S::callInfoLine10),  // 10
+    Text(&S::logonTimeText),  // 11: also the logon time and minute, below
+    Text(&S::conferenceList),
+    Long(&S::filesDownloadedToday),
+    Long(&S::dailyDownloadLimitK),
+    Long(&S::downloadedTodayK),
+    Long(&S::callInfoLine16),
+    Text(&S::homePhone),
+    Text(&S::callInfoLine18),  // 18: also the last call's date, below
+    Text(&S::expertMode),
+    Text(&S::protocol),  // 20
+    Text(&S::lastFileScanDate),
+    Integer(&S::timesOn),
+    Integer(&S::pageLength),
+    Text(&S::callInfoLine24),
+    Long(&S::uploads),
+    Long(&S::downloads),
+    Text(&S::callInfoLine27),
+    Text(&S::callInfoLine28),  // 28: "LOCAL" is a local login, below
+    Text(&S::portName),  // 29: also decides the port and local login, below
+    Text(&S::birthDate),  // 30
+    Text(&S::portSpeed, true),
+    Text(&S::callInfoLine32, true),
+    Text(&S::callInfoLine33, true),  // 33: "MNP" is an error-correcting connection, below
+    Text(&S::callInfoLine34, true),
+    {As::kInteger, nullptr, &S::node, nullptr, nullptr, true},  // 35: at least 1, below
+    Text(&S::callInfoLine36, true),
+}};
+
+// Line 2's codes and the connect speeds they stand for.
+constexpr std::array<std::array<const char*, 2>, 6> kSpeedCodes = {{
+    {"0", "2400"},
+    {"1", "300"},
+    {"2", "1200"},
+    {"3", "9600"},
+    {"4", "19200"},
+    {"5", "LOCAL"},
+}};
+
+std::string SpeedOfCode(const std::string& line) {
+    for (const auto& [code, speed] : kSpeedCodes)
+        if (line == code) return speed;
+    return line;
+}
+
+std::string CodeOfSpeed(const std::string& speed) {
+    for (const auto& [code, known] : kSpeedCodes)
+        if (speed == known) return code;
+    return speed;
+}
+
+void ReadLine(const CallinfoLine& line, const std::string& text) {
+    if (line.onlyWhenNotEmpty && text.empty()) return;
+    switch (line.as) {
+        case As::kText:
+            session.*line.text = text;
+            break;
+        case As::kSpeedCode:
+            session.*line.text = SpeedOfCode(text);
+            break;
+        case As::kInteger:
+            session.*line.integer = ToInteger(text);
+            break;
+        case As::kLong:
+            session.*line.longValue = ToLong(text);
+            break;
+    }
+}
+
+std::string WrittenLine(const CallinfoLine& line) {
+    switch (line.as) {
+        case As::kText:
+            return session.*line.text;
+        case As::kSpeedCode:
+            return CodeOfSpeed(session.*line.text);
+        case As::kInteger:
+            return NumberText(session.*(line.writtenFrom ? line.writtenFrom : line.integer));
+        case As::kLong:
+            return NumberText(session.*line.longValue);
+    }
+    return {};
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = char(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// "COM1" to "COM4", with or without the colon; anything else on line 29 is a local login.
+int16_t PortNumber(const std::string& portName) {
+    for (int16_t port = 1; port <= 4; ++port) {
+        std::string name = "COM" + std::to_string(port);
+        if (portName == name || portName == name + ":") return port;
+    }
+    return 0;
+}
+
+[[noreturn]] void StopOnShortFile() {
+    LocalBell();
+    LocalSetColor(ColorAttribute(12, 0));
+    LocalWrite("Error reading " + session.dropFilePath + "\r\n");
+    LocalRefresh();
+    WaitSeconds(3, true);
+    throw ProgramExit{0};
+}
+
+}  // namespace
+
+void ReadCallinfoBbs() {
+    session.dropFileKind = kCallinfoBbs;
+    DropFileText file = ReadDropFile(session.dropFilePath);
+    if (file.bytes.size() < 12) StopOnShortFile();
+
+    session.node = 1;  // the file's node is line 35, which older BBS programs do not write
+    for (size_t i = 0; i < kLineCount; ++i) ReadLine(kCallinfoLines[i], LineOrEmpty(file.lines, int(i) + 1));
+
+    if (session.connectSpeed == "LOCAL") session.localOnly = 1;
+    session.colorOn = Trim(session.graphicsMode) == "COLOR" ? -1 : 0;
+    session.logonTime = Trim(LeftText(session.logonTimeText, 5));
+    session.logonMinute =
+        IntegerOf(NumberValue(LeftText(session.logonTime, 2)) * 60 + NumberValue(RightText(session.logonTime, 2)));
+    session.lastCallDate = LeftText(session.callInfoLine18, 8);
+    for (char& c : session.lastCallDate)
+        if (c == '/') c = '-';
+    if (Upper(Trim(session.callInfoLine28)) == "LOCAL") {
+        session.connectSpeed = "LOCAL";
+        session.localOnly = 1;
+    }
+    session.commPort = PortNumber(session.portName);
+    if (session.commPort == 0) {
+        session.connectSpeed = "LOCAL";
+        session.localOnly = 1;
+    }
+    if (session.callInfoLine33.find("MNP") != std::string::npos) session.errorCorrected = -1;
+    if (session.node < 1) session.node = 1;
+    session.localDisplay = -1;
+}
+
+void WriteCallinfoBbs() {
+    std::vector<std::string> lines;
+    lines.reserve(kLineCount);
+    for (const CallinfoLine& line : kCallinfoLines) lines.push_back(WrittenLine(line));
+    WriteDropFile(session.dropFilePath, lines);
+}
