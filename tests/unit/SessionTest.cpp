@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "SessionFixture.h"
+#include "TempFolder.h"
+#include "dos/DosFiles.h"
+#include "session/Endings.h"
 #include "session/ErrorTrap.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
@@ -120,6 +123,33 @@ TEST_F(Bookkeeping, StatusRowsOfADoorSysCaller) {
     StatusLine(2);  // the next drawing call puts the caller rows back
     EXPECT_EQ(session.statusHelpShown, 0);
     EXPECT_EQ(LocalRowText(24).substr(0, 24), "7 (38400E) John Q Caller");
+}
+
+}  // namespace
+
+namespace {
+
+using ErrorTrapTest = SessionFixture;
+
+// The trap shows the error on the sysop's screen only, appends its line to MARLST.ERR (older lines kept)
+// and ends the program with the error exit code.
+TEST_F(ErrorTrapTest, AppendsOneLinePerFailureAndSendsTheCallerNothing) {
+    TempFolder folder;
+    WriteBytes("marlst.err", "an older line\r\n");
+    for (int16_t number : {53, 12}) {
+        try {
+            ErrorTrap(number, 0);
+            FAIL() << "ErrorTrap returned";
+        } catch (const ProgramExit& exit) {
+            EXPECT_EQ(exit.code, 1);
+        }
+    }
+    std::vector<std::string> lines = SplitLines(ReadBytes("marlst.err"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "an older line");
+    EXPECT_EQ(lines[1].substr(0, 57), "Marlstone: ERROR #  53  in Line 0  ON 12-21-1992 AT 10:44");
+    EXPECT_EQ(lines[2].substr(0, 38), "Marlstone: ERROR #  12  in Line 0  ON ");
+    EXPECT_EQ(line->Received(), "");
 }
 
 }  // namespace
