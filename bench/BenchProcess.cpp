@@ -128,6 +128,10 @@ void PtyReader::Loop() {
         total += size_t(n);
         lastNs = now;
         chunks.emplace_back(total, now);
+        if (answeredAtNs >= 0) {
+            reactionNs += now - answeredAtNs;
+            answeredAtNs = -1;
+        }
         Scan();
         if (!keepBytes && raw.size() > 4 * kKeepWhenCounting) {
             size_t drop = raw.size() - kKeepWhenCounting;
@@ -160,6 +164,7 @@ void PtyReader::Scan() {
         const size_t length = strlen(kPagePrompt);
         for (size_t at; (at = find(kPagePrompt, pageScan)) != std::string::npos;) {
             WriteAll(master, "\r", 1);
+            answeredAtNs = NowNs();
             ++pagesAnswered;
             pageScan = at + length;
         }
@@ -201,6 +206,11 @@ int64_t PtyReader::TimeAt(size_t offset) {
     auto it = std::upper_bound(chunks.begin(), chunks.end(), offset,
                                [](size_t value, const std::pair<size_t, int64_t>& c) { return value < c.first; });
     return it == chunks.end() ? lastNs : it->second;
+}
+
+int64_t PtyReader::ReactionNs() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return reactionNs;
 }
 
 size_t PtyReader::Total() {

@@ -57,6 +57,8 @@ public:
 
     std::atomic<bool> answerPages{false};
     std::atomic<int> pagesAnswered{0};
+    // From each page answer to the next byte that came: how long the door took to go on.
+    int64_t ReactionNs();
     std::atomic<int64_t> probeSeenNs{-1};
     std::atomic<int64_t> probeAnsweredNs{-1};
 
@@ -83,6 +85,8 @@ private:
     size_t pauseFrom = 0;
     size_t probeScan = 0;
     size_t pageScan = 0;
+    int64_t answeredAtNs = -1;  // the last page answer still waiting for the door's next byte
+    int64_t reactionNs = 0;
     std::thread thread;
 };
 

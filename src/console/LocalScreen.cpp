@@ -235,12 +235,7 @@ void LocalShowCursor(bool visible) { S().cursorVisible = visible; }
 
 void LocalBell() { LocalTerminalBeep(); }
 
-void ResetLocalScreen() {
-    std::string keep = std::move(S().pending);
-    localScreen = LocalScreen{};
-    keep.clear();
-    S().pending = std::move(keep);
-}
+void ResetLocalScreen() { localScreen = LocalScreen{}; }
 
 std::string LocalRowText(int row) {
     std::string text(kColumns, ' ');

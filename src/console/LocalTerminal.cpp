@@ -6,6 +6,7 @@
 #include <ncursesw/curses.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -27,6 +28,8 @@ struct Terminal {
     SCREEN* screen = nullptr;
     bool active = false;
     bool suspended = false;
+    bool gone = false;           // the terminal went away: nothing to draw on, no keys to read
+    pid_t foreground = -1;       // the terminal's foreground process group when it was handed over
     termios savedModes{};
     bool haveSavedModes = false;
     bool brightColours = false;  // the terminal has 16 colours: bright foregrounds get their own pairs
@@ -85,7 +88,19 @@ void DrawCell(int row, int column, Cell cell) {
     mvwadd_wch(stdscr, row, column, &cc);
 }
 
-bool Readable() { return term.active && !term.suspended; }
+bool Readable() { return term.active && !term.suspended && !term.gone; }
+
+// A shell with job control makes its own process group the terminal's foreground and gives it back as
+// it leaves; a shell that was killed cannot, and the door, left in the background, would be stopped by
+// SIGTTOU the moment it set the terminal's modes again. So the foreground is taken back first.
+void RetakeForeground() {
+    if (term.foreground <= 0 || tcgetpgrp(STDIN_FILENO) == term.foreground) return;
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ignore, &old);
+    tcsetpgrp(STDIN_FILENO, term.foreground);
+    sigaction(SIGTTOU, &old, nullptr);
+}
 
 bool NextEvent(KeyEvent& event) {
     if (!term.lookahead.empty()) {
@@ -166,6 +181,7 @@ void LocalTerminalStart() {
     set_term(term.screen);
     term.active = true;
     term.suspended = false;
+    term.gone = false;
     set_escdelay(25);
     raw();
     noecho();
@@ -197,17 +213,19 @@ void LocalTerminalStop() {
     if (term.haveSavedModes) tcsetattr(0, TCSADRAIN, &term.savedModes);
 }
 
-bool LocalTerminalActive() { return term.active; }
+bool LocalTerminalActive() { return term.active && !term.gone; }
 
 void LocalTerminalSuspend() {
     if (!term.active || term.suspended) return;
     def_prog_mode();
     endwin();
+    term.foreground = tcgetpgrp(STDIN_FILENO);
     term.suspended = true;
 }
 
 void LocalTerminalResume() {
     if (!term.active || !term.suspended) return;
+    RetakeForeground();
     reset_prog_mode();
     term.suspended = false;
     term.redrawAll = true;
@@ -217,7 +235,7 @@ void LocalTerminalResume() {
 }
 
 void LocalTerminalDraw() {
-    if (!term.active || term.suspended) return;
+    if (!Readable()) return;
     for (int r = 0; r < 25; ++r) {
         const Cell* row = localScreen.cells[r];
         if (!term.redrawAll && std::memcmp(row, term.shown[r], sizeof term.shown[r]) == 0) continue;
@@ -240,7 +258,7 @@ void LocalTerminalDraw() {
 }
 
 void LocalTerminalBeep() {
-    if (term.active && !term.suspended) beep();
+    if (Readable()) beep();
 }
 
 std::string ReadLocalKey() {
@@ -274,6 +292,12 @@ std::string ReadLocalKey() {
 }
 
 int LocalKeyboardFd() { return Readable() ? 0 : -1; }
+
+void LocalKeyboardLost() {
+    if (!term.active) return;
+    term.gone = true;
+    term.lookahead.clear();
+}
 
 void PushLocalKey(const std::string& key) { term.pushed.push_back(key); }
 

@@ -25,6 +25,9 @@ void LocalTerminalBeep();
 std::string ReadLocalKey();
 // The descriptor to poll for local keys, -1 when headless.
 int LocalKeyboardFd();
+// The sysop's terminal has gone away under the door (its keyboard reports hang-up or an error, and no
+// signal came with it): from now on the screen runs headless and the local keyboard is empty.
+void LocalKeyboardLost();
 // Tests queue keys here; they come out of ReadLocalKey before the terminal's.
 void PushLocalKey(const std::string& key);
 // A key is ready for ReadLocalKey. This also sees keys the terminal reader holds in its own buffer,

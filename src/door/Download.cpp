@@ -43,6 +43,21 @@ void PointEngineLogHere() {
     setenv("DSZLOG", log.c_str(), 1);
 }
 
+// The engine's command line as the interpreter would split it, except that the required file stays one
+// word however it is written: a configured path is a name, and blanks in it do not make more words.
+std::vector<std::string> DszWords(int commPort, char protocolLetter, const std::string& requiredFile) {
+    std::vector<std::string> words;
+    std::string fixed = DszCommandLine(commPort, protocolLetter, "");
+    for (size_t at = 0; at < fixed.size();) {
+        size_t end = fixed.find(' ', at);
+        if (end == std::string::npos) end = fixed.size();
+        if (end > at) words.push_back(fixed.substr(at, end - at));
+        at = end + 1;
+    }
+    words.push_back(requiredFile);
+    return words;
+}
+
 }  // namespace
 
 std::string DszCommandLine(int commPort, char protocolLetter, const std::string& requiredFile) {
@@ -91,7 +106,7 @@ Screen TransferRun(char protocolLetter) {
     RunCommand("if exist dszlog.log del dszlog.log");
     ClearScreen(0);
     PointEngineLogHere();
-    RunCommand(DszCommandLine(session.commPort, protocolLetter, door.requiredFile));
+    RunProgram(DszWords(session.commPort, protocolLetter, door.requiredFile));
     return CheckTransfer();
 }
 

@@ -1,5 +1,150 @@
-// Placeholder until this format is written: fails like a missing file.
+// SFDOORS.DAT: 32 lines, one value each, read blank-trimmed into the session record at start and written
+// back whole, all 32 lines, at the end. The file has no date of the last call, no count of calls and no
+// logon minute: those come from the clock. The table gives each line's field and conversion.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/Clock.h"
 #include "dropfiles/DropFiles.h"
+#include "dropfiles/TextFields.h"
+#include "session/DoorSession.h"
 #include "session/Endings.h"
-void ReadSfdoorsDat() { throw DoorError{53}; }
-void WriteSfdoorsDat() { throw DoorError{53}; }
+
+namespace {
+
+enum class As : uint8_t {
+    kText,
+    kSpeed,      // 0 is a local login, written back as "0"
+    kInteger,
+    kLong,
+    kTrueFalse,  // 1 for "TRUE" in any case, otherwise left be; "TRUE" again only for exactly 1
+};
+
+struct SfdoorsLine {
+    As as;
+    std::string DoorSession::*text = nullptr;
+    int16_t DoorSession::*integer = nullptr;
+    int32_t DoorSession::*longValue = nullptr;
+    int16_t DoorSession::*writtenFrom = nullptr;  // a number written back from another field
+};
+
+constexpr SfdoorsLine Text(std::string DoorSession::*field) { return {As::kText, field}; }
+constexpr SfdoorsLine Integer(int16_t DoorSession::*field, int16_t DoorSession::*writtenFrom = nullptr) {
+    return {As::kInteger, nullptr, field, nullptr, writtenFrom};
+}
+constexpr SfdoorsLine Long(int32_t DoorSession::*field) { return {As::kLong, nullptr, nullptr, field}; }
+
+using S = DoorSession;
+constexpr size_t kLineCount = 32;
+
+constexpr std::array<SfdoorsLine, kLineCount> kSfdoorsLines = {{
+    Integer(&S::userRecord),
+    Text(&S::fullName),
+    Text(&S::password),
+    Text(&S::firstName),
+    {As::kSpeed, &S::connectSpeed},
+    Integer(&S::commPort),
+    Integer(&S::minutesGiven, &S::minutesLeft),  // 7: the time left goes back
+    Long(&S::sfDoorsLine8),
+    Text(&S::sfDoorsLine9),
+    Text(&S::sfDoorsLine10),  // 10: the caller's ANSI switch, below
+    Long(&S::securityLevel),
+    Long(&S::uploads),
+    Long(&S::downloads),
+    Integer(&S::timeAllowed),
+    Long(&S::logonSeconds),  // 15: also the logon time, below
+    Long(&S::sfDoorsLine16),
+    Text(&S::sfDoorsLine17),
+    Text(&S::sfDoorsLine18),
+    Text(&S::sfDoorsLine19),
+    Text(&S::sfDoorsLine20),  // 20
+    {As::kTrueFalse, nullptr, &S::errorCorrected},
+    Text(&S::sfDoorsLine22),
+    Text(&S::sfDoorsLine23),
+    Integer(&S::node),
+    Long(&S::sfDoorsLine25),
+    Long(&S::filesDownloadedToday),
+    Long(&S::sfDoorsLine27),
+    Long(&S::downloadedTodayK),
+    Long(&S::uploadTotalK),
+    Long(&S::downloadTotalK),  // 30
+    Text(&S::homePhone),
+    Text(&S::city),
+}};
+
+bool IsTrue(const std::string& text) {
+    std::string upper = text;
+    for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
+    return upper == "TRUE";
+}
+
+void ReadLine(const SfdoorsLine& line, const std::string& text) {
+    switch (line.as) {
+        case As::kText:
+            session.*line.text = text;
+            break;
+        case As::kSpeed:
+            session.*line.text = NumberValue(text) == 0 ? "LOCAL" : text;
+            break;
+        case As::kInteger:
+            session.*line.integer = ToInteger(text);
+            break;
+        case As::kLong:
+            session.*line.longValue = ToLong(text);
+            break;
+        case As::kTrueFalse:
+            if (IsTrue(text)) session.*line.integer = 1;
+            break;
+    }
+}
+
+std::string WrittenLine(const SfdoorsLine& line) {
+    switch (line.as) {
+        case As::kText:
+            return session.*line.text;
+        case As::kSpeed:
+            return session.*line.text == "LOCAL" ? "0" : session.*line.text;
+        case As::kInteger:
+            return NumberText(session.*(line.writtenFrom ? line.writtenFrom : line.integer));
+        case As::kLong:
+            return NumberText(session.*line.longValue);
+        case As::kTrueFalse:
+            return session.*line.integer == 1 ? "TRUE" : "FALSE";
+    }
+    return {};
+}
+
+std::string TwoDigits(int value) {
+    char text[16];
+    snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+}  // namespace
+
+void ReadSfdoorsDat() {
+    session.dropFileKind = kSfdoorsDat;
+    session.localDisplay = -1;
+    ClockTime now = TheClock().Now();
+    session.lastCallDate = TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year % 100);
+    session.logonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+    session.logonMinute = int16_t(now.hour * 60 + now.minute);
+    session.timesOn = 1;
+
+    DropFileText file = ReadDropFile(session.dropFilePath);
+    for (size_t i = 0; i < kLineCount; ++i) ReadLine(kSfdoorsLines[i], Trim(LineOrEmpty(file.lines, int(i) + 1)));
+
+    if (IsTrue(session.sfDoorsLine10)) session.ansiOn = session.colorOn = -1;
+    // Seconds after midnight as hours without leading zero and two-digit minutes ("8:30").
+    session.logonTime = std::to_string(session.logonSeconds / 3600) + ":" + TwoDigits(session.logonSeconds % 3600 / 60);
+}
+
+void WriteSfdoorsDat() {
+    std::vector<std::string> lines;
+    lines.reserve(kLineCount);
+    for (const SfdoorsLine& line : kSfdoorsLines) lines.push_back(WrittenLine(line));
+    WriteDropFile(session.dropFilePath, lines);
+}

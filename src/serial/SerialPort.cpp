@@ -45,6 +45,7 @@ struct Line {
     int inFd = -1;
     int outFd = -1;
     bool xonXoff = false;
+    bool kernelFlow = false;  // the tty obeys the caller's XON/XOFF itself and never hands them to us
     bool modemLines = false;  // DCD tells whether the caller is there
     bool down = false;
     bool heldByCaller = false;  // the caller sent XOFF and no XON yet
@@ -136,6 +137,7 @@ void StartLine(int inFd, int outFd, bool stdio, int32_t speed, int flowControl) 
     SaveTty(inFd);
     if (outFd != inFd) SaveTty(outFd);
     for (int i = 0; i < line.ttyCount; ++i) MakeRaw(line.ttys[i].fd, line.ttys[i].settings, speed, flowControl);
+    line.kernelFlow = line.xonXoff && line.ttyCount > 0 && line.ttys[0].fd == inFd;
     // A line set to ignore modem control (CLOCAL: a direct cable, an adapter without DCD) is watched for
     // hang-up like a pty.
     int bits = 0;
@@ -189,6 +191,19 @@ void Fill() {
         line.down = true;
         return;
     }
+}
+
+// The caller's XOFF can stop the line between poll() and write(), and a write that waited then would
+// wait for an XON it can no longer read. The descriptor is blocking for the programs the door runs (and
+// may be the BBS's), so it is non-blocking for the one write only.
+ssize_t WriteWithoutWaiting(const char* bytes, size_t size) {
+    int flags = fcntl(line.outFd, F_GETFL);
+    bool toggled = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(line.outFd, F_SETFL, flags | O_NONBLOCK) == 0;
+    ssize_t n = write(line.outFd, bytes, size);
+    int savedErrno = errno;
+    if (toggled) fcntl(line.outFd, F_SETFL, flags);
+    errno = savedErrno;
+    return n;
 }
 
 bool HungUp(int fd, short events) {
@@ -313,15 +328,18 @@ void SendString(const std::string& text) {
             return;
         }
         // While the buffer is full the caller's bytes are left to the kernel, except when only the
-        // caller's XON can let us go on: then what does not fit is lost, as in a UART overrun.
+        // caller's XON can let us go on: then what does not fit is lost, as in a UART overrun. A tty
+        // that obeys XOFF itself sees the XON only in input it can still take in, so there the input
+        // is read whenever the output cannot go on.
         bool room = line.count < kBufferSize;
+        bool overrun = !room && (line.heldByCaller || line.kernelFlow);
         pollfd p[2] = {{line.outFd, short(line.heldByCaller ? 0 : POLLOUT), 0},
                        {line.inFd, POLLIN | POLLRDHUP, 0}};
-        int ready = poll(p, (room || line.heldByCaller) ? 2 : 1, kWaitSliceMs);
+        int ready = poll(p, (room || overrun) ? 2 : 1, kWaitSliceMs);
         if (ready <= 0) continue;
-        if (!room && line.heldByCaller && (p[1].revents & POLLIN)) ReadSome(kBufferSize, false);
+        if (overrun && (p[1].revents & POLLIN) && !(p[0].revents & POLLOUT)) ReadSome(kBufferSize, false);
         if (line.heldByCaller || !(p[0].revents & POLLOUT)) continue;
-        ssize_t n = write(line.outFd, text.data() + sent, std::min(text.size() - sent, kWriteChunk));
+        ssize_t n = WriteWithoutWaiting(text.data() + sent, std::min(text.size() - sent, kWriteChunk));
         if (n > 0)
             sent += size_t(n);
         else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)

@@ -25,6 +25,14 @@ void TakeSysopTerminal() {
     if (isatty(0) && isatty(1)) LocalTerminalStart();
 }
 
+// Before the drop file is read it is not known which port the caller is on; when the sysop has put the
+// lines on devices, the door's own terminal is the sysop's already, so start-up messages reach it.
+bool LinesOnDevices() {
+    for (int port = 1; port <= 4; ++port)
+        if (SerialPort::IsDevice(port)) return true;
+    return false;
+}
+
 void LocalLines(const std::string& text) {
     LocalWrite(text);
     LocalRefresh();
@@ -127,6 +135,7 @@ void StartSession() {
 
         CommandLineParts parts = ParseCommandLine(CommandLine());
         session.portIrq = int16_t(parts.irq);
+        if (parts.local || LinesOnDevices()) TakeSysopTerminal();
         if (parts.local) {
             LocalSessionValues();
         } else {
@@ -138,7 +147,10 @@ void StartSession() {
             session.firstName = session.fullName.substr(0, session.fullName.find(' '));
         session.localOnly = session.connectSpeed == "LOCAL" ? 1 : 0;
 
-        if (session.localOnly == 1 || SerialPort::IsDevice(session.commPort)) TakeSysopTerminal();
+        if (session.localOnly == 1 || SerialPort::IsDevice(session.commPort))
+            TakeSysopTerminal();
+        else
+            LocalTerminalStop();  // the caller is on the door's own terminal after all
         if (session.localOnly == 0) OpenCallerLine();
         ClearScreen(0);
     });

@@ -18,8 +18,11 @@ void WaitForInput() {
     pollfd fds[2];
     int count = 0;
     if (session.localOnly != 1 && SerialPort::InputFd() >= 0) fds[count++] = {SerialPort::InputFd(), POLLIN, 0};
-    if (LocalKeyboardFd() >= 0) fds[count++] = {LocalKeyboardFd(), POLLIN, 0};
+    const int keyboard = LocalKeyboardFd();
+    if (keyboard >= 0) fds[count++] = {keyboard, POLLIN, 0};
     TheClock().Poll(fds, count, MsToNextSecond());
+    // A terminal that has gone away reports it at once on every poll; polling it again would spin.
+    if (keyboard >= 0 && (fds[count - 1].revents & (POLLHUP | POLLERR | POLLNVAL))) LocalKeyboardLost();
 }
 
 void EndLine() {

@@ -61,3 +61,39 @@ TEST(Robustness, FloodAtTheMenuChoosesNothing) {
 
 }  // namespace
 }  // namespace e2e
+namespace e2e {
+namespace {
+TEST(Robustness, FloodDuringChat) {
+    Node node;
+    node.Write();
+    DoorProcess door;
+    StartOptions options = node.Options();
+    options.line = LineSetup::DeviceAndSysop;
+    ASSERT_TRUE(door.Start(options));
+    ASSERT_TRUE(ReachMenu(door)) << door.Describe();
+    ASSERT_TRUE(door.TypeSysopKey(DoorProcess::FunctionKey(10)));
+    ASSERT_TRUE(door.WaitForText("Sysop CHAT active at")) << door.Describe();
+    long before = StatusKb(door.Pid(), "VmHWM");
+    std::mt19937 random(12);
+    size_t size = getenv("FLOOD_MB") ? atoi(getenv("FLOOD_MB")) << 20 : 10 << 20;
+    std::string flood(size, '\0');
+    for (char& c : flood) c = char(random());
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SendAll(door, flood + "\x11")) << door.Describe();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    long after = StatusKb(door.Pid(), "VmHWM");
+    printf("chat flood: %.1f s, VmHWM %ld kB before, %ld kB after, caller bytes %zu\n", seconds, before, after, door.Raw().size());
+    // The end of the flood has been read once a line typed after it comes back.
+    bool drained = false;
+    for (int attempt = 0; attempt < 5 && !drained; ++attempt) {
+        ASSERT_TRUE(door.Send("\x11\rflood over\r"));
+        drained = door.WaitForText("flood over", Screen::Caller, 5);
+    }
+    ASSERT_TRUE(drained) << door.Describe();
+    ASSERT_TRUE(door.TypeSysop("\x1b"));
+    ASSERT_TRUE(door.WaitForText("Sysop CHAT ended at")) << door.Describe();
+    ASSERT_TRUE(door.Send("\rc"));
+    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+}
+}
+}

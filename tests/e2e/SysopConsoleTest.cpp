@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <csignal>
+#include <functional>
 #include <map>
 
 #include "Harness.h"
@@ -14,13 +16,28 @@ namespace e2e {
 namespace {
 
 constexpr const char* kFaketime = "/usr/bin/faketime";
+constexpr const char* kJobStatus = "job-status";
+
+struct Setup {
+    bool answerAnsi = true;
+    const char* clock = "@2026-12-21 10:30:10";
+    // Started as a job of a shell with job control, as a BBS may run its doors: the door's process group
+    // then has a parent outside it, so a door left in the background is stopped when it touches its
+    // terminal (a session leader's group would only get errors). The shell notes in kJobStatus how the
+    // job ended: 0, or 128 + the signal that stopped or killed it.
+    bool asJob = false;
+};
 
 // The door on a line device with the sysop at its terminal. Its clock starts at 10:30:10 and runs at the
 // normal rate, so the status rows and the minutes written back are known to the minute.
-StartOptions SysopOptions(const Node& node, bool answerAnsi = true, const char* clock = "@2026-12-21 10:30:10") {
-    StartOptions options = node.Options(answerAnsi);
+StartOptions SysopOptions(const Node& node, Setup setup = {}) {
+    StartOptions options = node.Options(setup.answerAnsi);
     options.line = LineSetup::DeviceAndSysop;
-    options.args.insert(options.args.begin(), {"-f", clock, TROVANDER_BIN});
+    options.args.insert(options.args.begin(), TROVANDER_BIN);
+    if (setup.asJob)
+        options.args.insert(options.args.begin(),
+                            {"/bin/sh", "-c", std::string("set -m; \"$@\"; s=$?; echo $s >") + kJobStatus + "; exit $s", "sh"});
+    options.args.insert(options.args.begin(), {"-f", setup.clock});
     options.program = kFaketime;
     options.env = {"SHELL=/bin/sh", "PS1=sysop-shell> "};
     return options;
@@ -166,7 +183,7 @@ TEST(SysopConsole, DumpKeySendsTheCallerBackWithTheFarewell) {
         Node node;
         WriteNode7(node);
         DoorProcess door;
-        ASSERT_TRUE(door.Start(SysopOptions(node, c.ansi)));
+        ASSERT_TRUE(door.Start(SysopOptions(node, {.answerAnsi = c.ansi})));
         ASSERT_TRUE(ReachMenu(door));
         ASSERT_TRUE(door.TypeSysopKey(DoorProcess::FunctionKey(8)));
         EXPECT_TRUE(door.ExitsWith(0));
@@ -237,46 +254,72 @@ TEST(SysopConsole, ChatShowsBothSidesOnBothScreens) {
 }
 
 TEST(SysopConsole, ShellRunsOnTheSysopTerminalWhileTheCallerWaits) {
-    Node node;
-    WriteNode7(node);
-    DoorProcess door;
-    ASSERT_TRUE(door.Start(SysopOptions(node)));
-    ASSERT_TRUE(ReachMenu(door));
+    // A shell with job control takes the terminal's foreground; one that is killed cannot give it back,
+    // and the door must take it back itself.
+    struct Case {
+        const char* name;
+        const char* leave;
+    } cases[] = {{"the sysop types exit", "exit\r"}, {"the shell is killed", "kill -9 $$\r"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node node;
+        WriteNode7(node);
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(SysopOptions(node, {.asJob = true})));
+        ASSERT_TRUE(ReachMenu(door));
 
-    ASSERT_TRUE(door.TypeSysopKey(DoorProcess::FunctionKey(5)));
-    ASSERT_TRUE(door.WaitForText("Sysop has exited to DOS ...")) << door.Describe();
-    EXPECT_EQ(door.CellAt(17, 1).fg, 12);
-    // The shell has the terminal in its ordinary modes: what the sysop types is echoed, lines are lines.
-    ASSERT_TRUE(door.WaitForText("sysop-shell> ", Screen::Sysop)) << door.Describe();
-    ASSERT_TRUE(door.TypeSysop("echo the shell says $((6 * 7))\r"));
-    ASSERT_TRUE(door.WaitForText("the shell says 42", Screen::Sysop)) << door.Describe();
-    EXPECT_TRUE(door.WaitForText("echo the shell says $((6 * 7))", Screen::Sysop));
-    EXPECT_EQ(door.Raw().find("shell says"), std::string::npos);
-    ASSERT_TRUE(door.TypeSysop("exit\r"));
+        ASSERT_TRUE(door.TypeSysopKey(DoorProcess::FunctionKey(5)));
+        ASSERT_TRUE(door.WaitForText("Sysop has exited to DOS ...")) << door.Describe();
+        EXPECT_EQ(door.CellAt(17, 1).fg, 12);
+        // The shell has the terminal in its ordinary modes: what the sysop types is echoed, lines are lines.
+        ASSERT_TRUE(door.WaitForText("sysop-shell> ", Screen::Sysop)) << door.Describe();
+        ASSERT_TRUE(door.TypeSysop("echo the shell says $((6 * 7))\r"));
+        ASSERT_TRUE(door.WaitForText("the shell says 42", Screen::Sysop)) << door.Describe();
+        EXPECT_TRUE(door.WaitForText("echo the shell says $((6 * 7))", Screen::Sysop));
+        EXPECT_EQ(door.Raw().find("shell says"), std::string::npos);
+        ASSERT_TRUE(door.TypeSysop(c.leave));
 
-    ASSERT_TRUE(door.WaitForText("Press ENTER to continue")) << door.Describe();
-    EXPECT_EQ(door.Row(3), std::string(24, ' ') + "I'm back. Thanks for waiting!");
-    EXPECT_EQ(door.CellAt(3, 25).fg, 11);
-    EXPECT_EQ(door.Row(5), std::string(27, ' ') + "Press ENTER to continue");
-    // The sysop's screen is the door's again, with its status rows.
-    ASSERT_TRUE(door.WaitForText("Press ENTER to continue", Screen::Sysop)) << door.Dump(Screen::Sysop);
-    EXPECT_EQ(door.Row(3, Screen::Sysop), door.Row(3));
-    EXPECT_EQ(door.Row(24, Screen::Sysop).substr(0, 10), "7 (38400E)");
-    EXPECT_EQ(door.Row(1, Screen::Sysop), "");
+        ASSERT_TRUE(door.WaitForText("Press ENTER to continue")) << door.Describe();
+        EXPECT_EQ(door.Row(3), std::string(24, ' ') + "I'm back. Thanks for waiting!");
+        EXPECT_EQ(door.CellAt(3, 25).fg, 11);
+        EXPECT_EQ(door.Row(5), std::string(27, ' ') + "Press ENTER to continue");
+        // The sysop's screen is the door's again, with its status rows, and the keyboard is the door's.
+        ASSERT_TRUE(door.WaitForText("Press ENTER to continue", Screen::Sysop)) << door.Dump(Screen::Sysop);
+        EXPECT_EQ(door.Row(3, Screen::Sysop), door.Row(3));
+        EXPECT_EQ(door.Row(24, Screen::Sysop).substr(0, 10), "7 (38400E)");
+        EXPECT_EQ(door.Row(1, Screen::Sysop), "");
+        ASSERT_TRUE(door.TypeSysopKey(VTERM_KEY_HOME));
+        EXPECT_TRUE(door.WaitForText("F10=Chat", Screen::Sysop)) << door.Describe();
 
-    // The menu's call goes on reading.
-    ASSERT_TRUE(door.Send("c"));
-    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
-    EXPECT_TRUE(door.NoStrayProcess());
-    EXPECT_TRUE(SysopTerminalGivenBack(door));
-    ExpectDoorSysBack(node, {{4, "7"}});
+        // The menu's call goes on reading.
+        ASSERT_TRUE(door.Send("c"));
+        EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+        EXPECT_TRUE(door.NoStrayProcess());
+        EXPECT_EQ(ReadFile(node.Path(kJobStatus)), "0\n");
+        EXPECT_TRUE(SysopTerminalGivenBack(door));
+        ExpectDoorSysBack(node, {{4, "7"}});
+    }
+}
+
+// The BBS's hang-up signal. Under faketime the door is faketime's child, so it is signalled directly.
+void SignalDoor(DoorProcess& door, int sig) {
+    for (pid_t p : door.SessionProcesses())
+        if (ReadFile("/proc/" + std::to_string(p) + "/comm") == "trovander\n") kill(p, sig);
 }
 
 TEST(SysopConsole, CarrierLossEndsTheDoorAndWritesTheDropFileBack) {
     struct Case {
         const char* name;
         bool longFile;
-    } cases[] = {{"waiting at the menu", false}, {"paging a long help file", true}};
+        bool inShell;
+        std::function<void(DoorProcess&)> lose;
+    } cases[] = {
+        {"line closed at the menu", false, false, [](DoorProcess& d) { d.HangUp(); }},
+        {"line closed while paging a long help file", true, false, [](DoorProcess& d) { d.HangUp(); }},
+        {"SIGTERM at the menu", false, false, [](DoorProcess& d) { SignalDoor(d, SIGTERM); }},
+        // The shell dies of the signal passed on to it, without giving the terminal's foreground back.
+        {"SIGHUP while the sysop is in the shell", false, true, [](DoorProcess& d) { SignalDoor(d, SIGHUP); }},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Node node;
@@ -287,7 +330,7 @@ TEST(SysopConsole, CarrierLossEndsTheDoorAndWritesTheDropFileBack) {
             WriteFile(node.Path("helpfile.txt"), help);
         }
         DoorProcess door;
-        ASSERT_TRUE(door.Start(SysopOptions(node)));
+        ASSERT_TRUE(door.Start(SysopOptions(node, {.asJob = c.inShell})));
         ASSERT_TRUE(ReachMenu(door));
         if (c.longFile) {
             ASSERT_TRUE(door.Send("b"));
@@ -297,19 +340,48 @@ TEST(SysopConsole, CarrierLossEndsTheDoorAndWritesTheDropFileBack) {
             // Pages keep coming while the line goes down.
             ASSERT_TRUE(door.Send(std::string(60, '\r')));
         }
-        door.HangUp();
+        if (c.inShell) {
+            ASSERT_TRUE(door.TypeSysopKey(DoorProcess::FunctionKey(5)));
+            ASSERT_TRUE(door.WaitForText("sysop-shell> ", Screen::Sysop)) << door.Describe();
+        }
+        c.lose(door);
         EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
         EXPECT_TRUE(door.WaitSessionEnd());
         EXPECT_TRUE(door.NoStrayProcess());
+        if (c.inShell) {
+            EXPECT_EQ(ReadFile(node.Path(kJobStatus)), "0\n");  // never stopped on the way
+        }
         // The note stands on the sysop's screen until the terminal is given back.
         std::string sysop = door.Raw(Screen::Sysop);
         size_t note = sysop.rfind("Carrier lost ...");
         ASSERT_NE(note, std::string::npos) << Escaped(sysop.substr(sysop.size() - std::min<size_t>(sysop.size(), 400)));
         EXPECT_NE(sysop.find("Loading Sample BBS", note), std::string::npos);
+        if (c.longFile) {
+            EXPECT_EQ(door.Raw().find("Long help line 5000"), std::string::npos);  // it ended mid-file
+        }
         EXPECT_TRUE(SysopTerminalGivenBack(door));
         EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
         ExpectDoorSysBack(node, {{4, "7"}});
     }
+}
+
+// The sysop's Down key takes five minutes at a time; at none left the caller is sent back at once.
+TEST(SysopConsole, TimeTakenAwayEndsTheSession) {
+    Node node;
+    WriteNode7(node);
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(SysopOptions(node)));
+    ASSERT_TRUE(ReachMenu(door));
+    for (int press = 1; press <= 11; ++press) ASSERT_TRUE(door.TypeSysopKey(VTERM_KEY_DOWN));
+    ASSERT_TRUE(door.WaitUntil([&] { return door.FullRow(25, Screen::Sysop).substr(69, 4) == "   5"; }, "5 minutes left"))
+        << door.Dump(Screen::Sysop);
+    EXPECT_EQ(door.Raw().find("expired"), std::string::npos);
+    ASSERT_TRUE(door.TypeSysopKey(VTERM_KEY_DOWN));
+    ASSERT_TRUE(door.WaitForText("Sorry, but your time has expired!")) << door.Describe();
+    EXPECT_TRUE(door.ExitsWith(0));
+    EXPECT_NE(door.Raw().find("Sorry, but your time has expired!\x1b[0m\a"), std::string::npos);
+    EXPECT_EQ(door.Row(19), std::string(24, ' ') + "Thank you for using Trovander") << door.Dump();
+    ExpectDoorSysBack(node, {{4, "7"}, {19, "0"}});
 }
 
 // Under a clock sixty times as fast, the intro's pause waits out the limit in seconds. On the way the
@@ -318,7 +390,7 @@ TEST(SysopConsole, IdleCallerIsTimedOutAfterFiveMinutes) {
     Node node;
     WriteNode7(node);
     DoorProcess door;
-    ASSERT_TRUE(door.Start(SysopOptions(node, true, "@2026-12-21 10:30:00 x60")));
+    ASSERT_TRUE(door.Start(SysopOptions(node, {.clock = "@2026-12-21 10:30:00 x60"})));
     ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
     ASSERT_TRUE(door.WaitForText("Keyboard timeout after 5.0 minutes . . .", Screen::Caller, 60)) << door.Describe();
     EXPECT_TRUE(door.ExitsWith(0, 30)) << door.Describe();

@@ -67,6 +67,18 @@ class DropFileFolder : public ::testing::Test {
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
+    // Line n (counted from 1) of the file as it is now, split at CR LF; "<none>" past its end.
+    std::string CrLfLine(int n) const {
+        std::string bytes = Get();
+        size_t from = 0;
+        for (int i = 1; i < n; ++i) {
+            from = bytes.find("\r\n", from);
+            if (from == std::string::npos) return "<none>";
+            from += 2;
+        }
+        size_t end = bytes.find("\r\n", from);
+        return end == std::string::npos ? "<none>" : bytes.substr(from, end - from);
+    }
     // The DoorError number the operation throws, or 0 when it returns.
     static int ErrorOf(void (*operation)()) {
         try {

@@ -1,0 +1,896 @@
+// Measures the door on this machine, each figure next to a reference run at the same time: idle cost
+// at the main menu, start-up to the intro, transfers through the door, file display, and memory.
+// Prints one table; it reports figures and never fails on a time.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/ioctl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchProcess.h"
+#include "Receiver.h"
+
+using namespace bench;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    int idleSeconds = 60;
+    int startupRuns = 15;
+    int noAnswerRuns = 3;
+    int transferReps = 3;
+    int displayReps = 3;
+    int sessions = 100;
+    int sessionsCpuSeconds = 20;
+    size_t transferBytes = 20u << 20;
+    size_t displayBytes = 1u << 20;
+    std::vector<std::string> parts;  // empty: all
+    std::vector<Setup> setups = {Setup::Stdio, Setup::DeviceAndSysop};
+    std::string protocols = "ZYX";
+    std::string trovander = TROVANDER_BIN;
+    std::string root;
+};
+
+Options options;
+
+bool Wanted(const std::string& part) {
+    return options.parts.empty() || std::find(options.parts.begin(), options.parts.end(), part) != options.parts.end();
+}
+
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
+
+std::string Kb(long kb) { return kb < 0 ? std::string("not measured") : std::to_string(kb) + " kB"; }
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Fmt(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+std::string Range(const std::vector<double>& v, const char* unit, int decimals) {
+    if (v.empty()) return "-";
+    auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return Fmt("%.*f%s (%.*f..%.*f, n=%zu)", decimals, Median(v), unit, decimals, *lo, decimals, *hi, v.size());
+}
+
+std::string Folder(const std::string& name) {
+    std::string path = options.root + "/" + name;
+    fs::create_directories(path);
+    return path;
+}
+
+// The table: one row per figure, the door's and the reference's side by side.
+struct Row {
+    std::string what, door, reference, ratio, target;
+    std::string note;  // where the time or the memory goes; printed under the table
+};
+std::vector<Row> table;
+
+void Add(Row row) {
+    Say("  %s: %s | %s | %s | %s", row.what.c_str(), row.door.c_str(), row.reference.c_str(), row.ratio.c_str(),
+        row.note.c_str());
+    table.push_back(std::move(row));
+}
+
+void PrintTable() {
+    const char* heads[] = {"figure", "door", "reference (same run, same time)", "ratio", "target"};
+    size_t widths[5];
+    for (int i = 0; i < 5; ++i) widths[i] = std::strlen(heads[i]);
+    for (const Row& r : table) {
+        const std::string* cells[] = {&r.what, &r.door, &r.reference, &r.ratio, &r.target};
+        for (int i = 0; i < 5; ++i) widths[i] = std::max(widths[i], cells[i]->size());
+    }
+    auto line = [&](const std::string* cells[5]) {
+        std::printf("|");
+        for (int i = 0; i < 5; ++i) std::printf(" %-*s |", int(widths[i]), cells[i]->c_str());
+        std::printf("\n");
+    };
+    std::string h[5];
+    for (int i = 0; i < 5; ++i) h[i] = heads[i];
+    const std::string* hp[] = {&h[0], &h[1], &h[2], &h[3], &h[4]};
+    line(hp);
+    std::string dashes[5];
+    for (int i = 0; i < 5; ++i) dashes[i] = std::string(widths[i], '-');
+    const std::string* dp[] = {&dashes[0], &dashes[1], &dashes[2], &dashes[3], &dashes[4]};
+    line(dp);
+    for (const Row& r : table) {
+        const std::string* cells[] = {&r.what, &r.door, &r.reference, &r.ratio, &r.target};
+        line(cells);
+    }
+    std::printf("\n");
+    for (const Row& r : table)
+        if (!r.note.empty()) std::printf("- %s: %s\n", r.what.c_str(), r.note.c_str());
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The reference for the idle cost: the loop of one input turn as written, turning without pausing.
+
+int BusyLoop(int seconds) {
+    const int64_t end = NowNs() + int64_t(seconds) * 1000000000;
+    long turns = 0;
+    while (NowNs() < end) {
+        time_t now = time(nullptr);  // the status clock and the time watch
+        tm local{};
+        localtime_r(&now, &local);
+        int bits = 0;
+        (void)!ioctl(STDIN_FILENO, TIOCMGET, &bits);  // the carrier test
+        pollfd line{STDIN_FILENO, POLLIN, 0};         // one byte from the line, if there is one
+        if (poll(&line, 1, 0) > 0 && (line.revents & POLLIN)) {
+            char byte;
+            (void)!read(STDIN_FILENO, &byte, 1);
+        }
+        ++turns;
+    }
+    std::fprintf(stderr, "%ld turns\n", turns);
+    return 0;
+}
+
+// The reference for paging: the same exchange with nothing else to do. A page of 21 lines goes out in
+// one write, then the prompt, then one key is awaited and the screen cleared.
+int MinimalPager(const char* path) {
+    std::string text = ReadFile(path), page;
+    char key;
+    if (read(STDIN_FILENO, &key, 1) != 1) return 1;
+    auto put = [](const std::string& bytes) {
+        for (size_t done = 0; done < bytes.size();) {
+            ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) return;
+            done += size_t(n);
+        }
+    };
+    int lines = 0;
+    for (size_t from = 0; from < text.size();) {
+        size_t end = text.find("\r\n", from);
+        if (end == std::string::npos) end = text.size();
+        page.append(text, from, end - from);
+        page += std::string(1, '\0') + "\r\n";
+        from = end + 2;
+        if (++lines == 21) {
+            put(page + " Press <ENTER> to Continue or <E> to Exit ");
+            page.clear();
+            lines = 0;
+            if (read(STDIN_FILENO, &key, 1) != 1) return 1;
+            put("\x1b[2J");
+        }
+    }
+    put(page + " Press <ENTER> to Continue ");
+    (void)!read(STDIN_FILENO, &key, 1);
+    return 0;
+}
+
+std::string SelfPath() {
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[length > 0 ? length : 0] = '\0';
+    return self;
+}
+
+struct Child {
+    pid_t pid = -1;
+    rusage usage{};
+    int status = 0;
+    int64_t startNs = 0;
+    int64_t endNs = 0;
+};
+
+Child Spawn(const std::vector<std::string>& argv, int in, int out, const std::string& folder = "") {
+    Child child;
+    child.startNs = NowNs();
+    child.pid = fork();
+    if (child.pid == 0) {
+        setsid();
+        if (isatty(in)) ioctl(in, TIOCSCTTY, 0);
+        dup2(in, 0);
+        dup2(out, 1);
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 2);
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+        ExecWith(argv, DoorEnvironment({}));
+    }
+    return child;
+}
+
+void Reap(Child& child) {
+    while (wait4(child.pid, &child.status, 0, &child.usage) < 0 && errno == EINTR) {
+    }
+    child.endNs = NowNs();
+}
+
+double CpuMs(const rusage& usage) {
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+long memoryAtMenuKb = -1;
+
+void MeasureIdle() {
+    Say("idle: two doors at the main menu, a busy loop and sleep, all for %d s", options.idleSeconds);
+    std::string nodeA = Folder("idle-stdio"), nodeB = Folder("idle-device");
+    MakeNode(nodeA, {});
+    MakeNode(nodeB, {});
+    Door a, b;
+    if (!a.Start(options.trovander, nodeA, Setup::Stdio, true) || !b.Start(options.trovander, nodeB, Setup::DeviceAndSysop, true) ||
+        !a.ToMainMenu() || !b.ToMainMenu()) {
+        Add({"idle", "door did not reach the main menu", "", "", "", ""});
+        return;
+    }
+    // Past the menu's drawing, so that only waiting is counted.
+    usleep(200000);
+    PtyPair busyLine = OpenPty(true);
+    const std::string self = SelfPath();
+    const int64_t t0 = NowNs();
+    int64_t a0 = CpuNs(a.pid), b0 = CpuNs(b.pid), at0 = CpuTicksNs(a.pid), bt0 = CpuTicksNs(b.pid);
+    long aw0 = ContextSwitches(a.pid), bw0 = ContextSwitches(b.pid);
+    Child busy = Spawn({self, "--busy-loop", std::to_string(options.idleSeconds)}, busyLine.slave, busyLine.slave);
+    Child sleeper = Spawn({"sleep", std::to_string(options.idleSeconds)}, busyLine.slave, busyLine.slave);
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t0)) +
+                                  std::chrono::seconds(options.idleSeconds));
+    int64_t a1 = CpuNs(a.pid), b1 = CpuNs(b.pid), at1 = CpuTicksNs(a.pid), bt1 = CpuTicksNs(b.pid);
+    long aw1 = ContextSwitches(a.pid), bw1 = ContextSwitches(b.pid);
+    const double seconds = double(NowNs() - t0) / 1e9;
+    Reap(busy);
+    Reap(sleeper);
+    ClosePty(busyLine);
+    memoryAtMenuKb = StatusKb(a.pid, "VmHWM");
+
+    const double busyMs = CpuMs(busy.usage), sleepMs = CpuMs(sleeper.usage);
+    auto row = [&](const char* what, int64_t c0, int64_t c1, int64_t t0c, int64_t t1c, long w0, long w1) {
+        double ms = double(c1 - c0) / 1e6;
+        double share = ms / (seconds * 1e3) * 100;
+        Add({what, Fmt("%.2f ms CPU in %.0f s = %.4f %% of a core", ms, seconds, share),
+             Fmt("busy loop %.0f ms (%.1f %%); sleep %d: %.2f ms", busyMs, busyMs / (seconds * 10), options.idleSeconds,
+                 sleepMs),
+             Fmt("door/busy %.2g; door/sleep %.2g", ms / busyMs, ms / sleepMs), "< 0.1 % of a core",
+             Fmt("%.1f wake-ups/s; utime+stime %.0f ms (10 ms ticks); sleep's figure is its whole life, exec included",
+                 double(w1 - w0) / seconds, double(t1c - t0c) / 1e6)});
+    };
+    row("idle at main menu, caller on stdio", a0, a1, at0, at1, aw0, aw1);
+    row("idle at main menu, line + sysop screen", b0, b1, bt0, bt1, bw0, bw1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+struct StartupRun {
+    double total = NAN, toProbe = NAN, afterAnswer = NAN;
+};
+
+StartupRun OneStartup(const std::string& node, Setup setup, bool answer) {
+    StartupRun run;
+    Door door;
+    if (!door.Start(options.trovander, node, setup, answer)) return run;
+    const std::string prompt = "to Continue";
+    size_t at = door.caller->WaitFor(prompt, 0, 15);
+    if (at == std::string::npos) return run;
+    int64_t end = door.caller->TimeAt(at + prompt.size() - 1);
+    run.total = Ms(end - door.startNs);
+    if (door.caller->probeSeenNs >= 0) {
+        run.toProbe = Ms(door.caller->probeSeenNs - door.startNs);
+        run.afterAnswer = Ms(end - door.caller->probeAnsweredNs);
+    }
+    door.Stop();
+    return run;
+}
+
+// The floor under any start-up here: a process made and run on the same kind of pty, its first bytes read.
+double OneExec() {
+    PtyPair pty = OpenPty(false);
+    auto reader = std::make_unique<PtyReader>(pty.master, true, false);
+    Child child = Spawn({"/bin/echo", "ready"}, pty.slave, pty.slave);
+    close(pty.slave);
+    pty.slave = -1;
+    size_t at = reader->WaitFor("ready", 0, 10);
+    double ms = at == std::string::npos ? NAN : Ms(reader->TimeAt(at + 4) - child.startNs);
+    Reap(child);
+    reader.reset();
+    ClosePty(pty);
+    return ms;
+}
+
+void MeasureStartup() {
+    Say("start-up: %d runs with a terminal that answers at once, %d without an answer", options.startupRuns,
+        options.noAnswerRuns);
+    std::string node = Folder("startup");
+    MakeNode(node, {});
+    for (Setup setup : options.setups) {
+        std::vector<double> total, toProbe, afterAnswer, exec;
+        for (int i = 0; i < options.startupRuns; ++i) {
+            StartupRun run = OneStartup(node, setup, true);
+            if (!std::isnan(run.total)) {
+                total.push_back(run.total);
+                toProbe.push_back(run.toProbe);
+                afterAnswer.push_back(run.afterAnswer);
+            }
+            exec.push_back(OneExec());
+        }
+        Add({setup == Setup::Stdio ? "start-up to intro, probe answered at once, stdio"
+                                   : "start-up to intro, probe answered at once, line + sysop",
+             Range(total, " ms", 1), "echo started to its bytes: " + Range(exec, " ms", 2),
+             Fmt("door/echo %.1f", Median(total) / Median(exec)), "< 50 ms + answer",
+             Fmt("start to probe %.1f ms, answer to the intro's last byte %.1f ms", Median(toProbe),
+                 Median(afterAnswer))});
+    }
+    std::vector<double> total, afterProbe;
+    for (int i = 0; i < options.noAnswerRuns; ++i) {
+        StartupRun run = OneStartup(node, Setup::Stdio, false);
+        if (!std::isnan(run.total)) total.push_back(run.total);
+    }
+    Add({"start-up to intro, probe never answered", Range(total, " ms", 1), "the probe's wait, 36 ticks: 1978 ms",
+         Fmt("door - wait %.1f ms", Median(total) - 36 * 1000 / 18.2), "< 50 ms + 2 s", ""});
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+struct Protocol {
+    const char* name;
+    char letter;
+    std::vector<std::string> engine;    // as the front-end runs it
+    std::vector<std::string> receiver;  // the caller's program
+};
+
+const Protocol kProtocols[] = {
+    {"ZModem", 'Z', {"sz"}, {"rz"}},
+    {"YModem", 'Y', {"sb", "-k"}, {"rb"}},
+    {"XModem", 'X', {"sx", "-t", "20"}, {"rx", "-c", "special.zip"}},
+};
+
+struct TransferRun {
+    bool ok = false;
+    double seconds = NAN;        // from the start to the whole file at the receiver
+    double senderSeconds = NAN;  // from the start to the sender's end
+    double firstSeconds = NAN;   // from the start to the first bytes of the file at the receiver
+    int receiverStatus = -1;
+    long doorKb = -1, dszKb = -1, engineKb = -1;
+    std::string note;
+};
+
+long FileSize(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::string x = ReadFile(a), y = ReadFile(b);
+    return !x.empty() && x == y;
+}
+
+constexpr double kTransferLimitSeconds = 900;
+
+// sz (or sb, sx) alone on a pty in raw mode, to the receiver behind the socketpair relay.
+TransferRun DirectTransfer(const Protocol& p, const std::string& node, const std::string& into, std::latch& go) {
+    TransferRun run;
+    PtyPair pty = OpenPty(true);
+    std::vector<std::string> argv = p.engine;
+    argv.push_back("--");
+    argv.push_back("special.zip");
+    const std::string received = into + "/special.zip";
+    go.arrive_and_wait();
+    Child sender = Spawn(argv, pty.slave, pty.slave, node);
+    Receiver receiver;
+    if (!StartReceiver(receiver, p.receiver, into, dup(pty.master))) {
+        run.note = "receiver did not start";
+        kill(sender.pid, SIGKILL);
+        Reap(sender);
+        ClosePty(pty);
+        return run;
+    }
+    int64_t complete = -1, first = -1;
+    for (;;) {
+        int64_t now = NowNs();
+        long size = FileSize(received);
+        if (first < 0 && size > 0) first = now;
+        if (complete < 0 && size >= long(options.transferBytes)) complete = now;
+        int status = 0;
+        if (waitpid(sender.pid, &status, WNOHANG) == sender.pid) {
+            sender.endNs = now;
+            sender.status = status;
+            break;
+        }
+        if (now - sender.startNs > int64_t(kTransferLimitSeconds * 1e9)) {
+            kill(sender.pid, SIGKILL);
+            Reap(sender);
+            run.note = "sender stopped after the time limit";
+            break;
+        }
+        usleep(500);
+    }
+    run.receiverStatus = FinishReceiver(receiver, 30);
+    if (complete < 0 && FileSize(received) >= long(options.transferBytes)) complete = NowNs();
+    run.senderSeconds = double(sender.endNs - sender.startNs) / 1e9;
+    if (complete > 0) run.seconds = double(complete - sender.startNs) / 1e9;
+    if (first > 0) run.firstSeconds = double(first - sender.startNs) / 1e9;
+    run.ok = complete > 0 && WIFEXITED(sender.status) && WEXITSTATUS(sender.status) == 0 &&
+             SameBytes(received, node + "/special.zip");
+    if (!run.ok && run.note.empty())
+        run.note = Fmt("sender status %d, receiver %d, %ld bytes", sender.status, run.receiverStatus, FileSize(received));
+    ClosePty(pty);
+    fs::remove(received);
+    return run;
+}
+
+// The caller goes through the menus, picks the protocol, answers B, and starts the receiver when the
+// door clears the screen for the transfer.
+TransferRun DoorTransfer(const Protocol& p, const std::string& node, const std::string& into, std::latch& go) {
+    TransferRun run;
+    const std::string received = into + "/special.zip";
+    fs::remove(node + "/lastcall.txt");
+    Door door;
+    auto fail = [&](const std::string& why) {
+        run.note = why;
+        go.count_down();
+        return run;
+    };
+    if (!door.Start(options.trovander, node, Setup::Stdio, true) || !door.ToMainMenu()) return fail("no main menu");
+    PtyReader& caller = *door.caller;
+    size_t from = caller.Total();
+    caller.Send("a");
+    if (caller.WaitFor("to Continue", from, 15) == std::string::npos) return fail("no sendform pause");
+    from = caller.Total();
+    caller.Send("\r");
+    if (caller.WaitFor("choice now: >> ", from, 15) == std::string::npos) return fail("no protocol menu");
+    from = caller.Total();
+    caller.Send(std::string(1, p.letter));
+    if (caller.WaitFor("to abort. >> ", from, 15) == std::string::npos) return fail("no confirmation");
+    caller.PauseAfter({"Catch it!", "[2J"});
+    go.arrive_and_wait();
+    const int64_t start = NowNs();
+    caller.Send("b");
+    if (!caller.WaitPaused(15)) {
+        run.note = "no clear screen before the transfer";
+        return run;
+    }
+    Receiver receiver;
+    if (!StartReceiver(receiver, p.receiver, into, dup(door.line.master))) {
+        run.note = "receiver did not start";
+        return run;
+    }
+    int64_t complete = -1, first = -1, senderEnd = -1, lastLook = 0;
+    pid_t dsz = -1, engine = -1;
+    for (;;) {
+        int64_t now = NowNs();
+        long size = FileSize(received);
+        if (first < 0 && size > 0) first = now;
+        if (complete < 0 && size >= long(options.transferBytes)) complete = now;
+        if (now - lastLook > 5000000) {
+            lastLook = now;
+            std::vector<pid_t> kids = Children(door.pid);
+            if (dsz < 0 && !kids.empty() && Comm(kids[0]) == "dsz") dsz = kids[0];
+            if (dsz > 0) {
+                if (std::find(kids.begin(), kids.end(), dsz) == kids.end()) {
+                    senderEnd = now;
+                    break;
+                }
+                if (engine < 0) {
+                    std::vector<pid_t> grandchildren = Children(dsz);
+                    if (!grandchildren.empty()) engine = grandchildren[0];
+                }
+                run.dszKb = std::max(run.dszKb, StatusKb(dsz, "VmHWM"));
+                if (engine > 0) run.engineKb = std::max(run.engineKb, StatusKb(engine, "VmHWM"));
+            }
+            if (waitpid(door.pid, &door.status, WNOHANG) == door.pid) {
+                door.exited = true;
+                run.note = "the door ended during the transfer";
+                break;
+            }
+        }
+        if (now - start > int64_t(kTransferLimitSeconds * 1e9)) {
+            run.note = "transfer stopped after the time limit";
+            break;
+        }
+        usleep(500);
+    }
+    run.receiverStatus = FinishReceiver(receiver, 30);
+    if (complete < 0 && FileSize(received) >= long(options.transferBytes)) complete = NowNs();
+    caller.Resume();
+    if (senderEnd > 0) run.senderSeconds = double(senderEnd - start) / 1e9;
+    if (complete > 0) run.seconds = double(complete - start) / 1e9;
+    if (first > 0) run.firstSeconds = double(first - start) / 1e9;
+    // The door's own word on the outcome: its notice to the sysop.
+    bool doorSaysSent = false;
+    for (int i = 0; i < 200 && !doorSaysSent; ++i) {
+        doorSaysSent = ReadFile(node + "/lastcall.txt").find("now have a copy") != std::string::npos;
+        if (!doorSaysSent) usleep(10000);
+    }
+    run.doorKb = StatusKb(door.pid, "VmHWM");
+    run.ok = complete > 0 && doorSaysSent && SameBytes(received, node + "/special.zip");
+    if (!run.ok && run.note.empty())
+        run.note = Fmt("door notice %s, receiver %d, %ld bytes", doorSaysSent ? "sent" : "not sent", run.receiverStatus,
+                       FileSize(received));
+    door.Stop();
+    fs::remove(received);
+    return run;
+}
+
+long transferDoorKb = -1, transferDszKb = -1, transferEngineKb = -1;
+
+void MeasureTransfers() {
+    const double mb = double(options.transferBytes) / (1 << 20);
+    for (const Protocol& p : kProtocols) {
+        if (options.protocols.find(p.letter) == std::string::npos) continue;
+        Say("transfer: %s, %.0f MiB, %d runs of the door beside sz/sb/sx alone", p.name, mb, options.transferReps);
+        std::vector<double> ratios, doorTimes, directTimes, doorSender, directSender, doorFirst, directFirst;
+        std::string notes;
+        for (int rep = 0; rep < options.transferReps; ++rep) {
+            std::string node = Folder(Fmt("transfer-%c-%d", p.letter, rep));
+            std::string direct = Folder(Fmt("transfer-%c-%d-direct", p.letter, rep));
+            std::string intoDoor = Folder(Fmt("transfer-%c-%d-rx-door", p.letter, rep));
+            std::string intoDirect = Folder(Fmt("transfer-%c-%d-rx-direct", p.letter, rep));
+            NodeFiles files;
+            files.requiredBytes = options.transferBytes;
+            MakeNode(node, files);
+            fs::copy_file(node + "/special.zip", direct + "/special.zip", fs::copy_options::overwrite_existing);
+            std::latch go(2);
+            TransferRun viaDoor, alone;
+            std::thread doorThread([&] { viaDoor = DoorTransfer(p, node, intoDoor, go); });
+            std::thread directThread([&] { alone = DirectTransfer(p, direct, intoDirect, go); });
+            doorThread.join();
+            directThread.join();
+            Say("  run %d: door %.3f s (first data %.3f s, sender's end %.3f s) %s%s | alone %.3f s (first data %.3f s, "
+                "sender's end %.3f s) %s%s",
+                rep, viaDoor.seconds, viaDoor.firstSeconds, viaDoor.senderSeconds, viaDoor.ok ? "ok" : "FAILED ",
+                viaDoor.note.c_str(), alone.seconds, alone.firstSeconds, alone.senderSeconds, alone.ok ? "ok" : "FAILED ",
+                alone.note.c_str());
+            if (p.letter == 'Z') {
+                transferDoorKb = std::max(transferDoorKb, viaDoor.doorKb);
+                transferDszKb = std::max(transferDszKb, viaDoor.dszKb);
+                transferEngineKb = std::max(transferEngineKb, viaDoor.engineKb);
+            }
+            if (!viaDoor.ok) notes += " door run " + std::to_string(rep) + ": " + viaDoor.note + ";";
+            if (!alone.ok) notes += " alone run " + std::to_string(rep) + ": " + alone.note + ";";
+            if (viaDoor.ok && alone.ok) {
+                ratios.push_back(alone.seconds / viaDoor.seconds);
+                doorTimes.push_back(viaDoor.seconds);
+                directTimes.push_back(alone.seconds);
+                doorSender.push_back(viaDoor.senderSeconds);
+                directSender.push_back(alone.senderSeconds);
+                doorFirst.push_back(viaDoor.firstSeconds);
+                directFirst.push_back(alone.firstSeconds);
+            }
+            fs::remove_all(node);
+            fs::remove_all(direct);
+        }
+        std::string engine;
+        for (const std::string& w : p.engine) engine += (engine.empty() ? "" : " ") + w;
+        Add({Fmt("transfer %.0f MiB %s", mb, p.name),
+             doorTimes.empty() ? "failed"
+                               : Fmt("%.2f s = %.2f MiB/s", Median(doorTimes), mb / Median(doorTimes)),
+             directTimes.empty() ? "-"
+                                 : Fmt("%s alone: %.2f s = %.2f MiB/s", engine.c_str(), Median(directTimes),
+                                       mb / Median(directTimes)),
+             ratios.empty() ? "-" : "throughput " + Range(ratios, "", 3), ">= 0.95",
+             Fmt("door: caller's B to the whole file at the receiver, through the menus, dsz and %s; first data "
+                 "%.2f s (alone %.2f s); sender's end %.2f s (alone %.2f s)",
+                 p.engine[0].c_str(), Median(doorFirst), Median(directFirst), Median(doorSender), Median(directSender)) +
+                 notes});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+std::string TextOfSize(size_t bytes) {
+    static const char* const kWords[] = {"the", "caller", "sysop", "file", "door", "menu", "line", "modem",
+                                         "node", "bulletin", "upload", "download", "message", "board", "night"};
+    std::string text;
+    uint32_t state = 12345;
+    const std::string last = "END-OF-TEXT\r\n";
+    while (text.size() + last.size() < bytes) {
+        std::string line;
+        while (line.size() < 72) {
+            state = state * 1103515245 + 12345;
+            line += kWords[(state >> 16) % 15];
+            line += ' ';
+        }
+        line.resize(std::min(line.size(), bytes - text.size() - last.size() - 2));
+        text += line + "\r\n";
+    }
+    return text + last;
+}
+
+struct DisplayRun {
+    double ms = NAN;
+    int pages = 0;
+    size_t bytes = 0;
+    long hwmKb = -1;
+    double cpuMs = NAN;     // the door's own CPU time while it showed the file
+    long switches = -1;     // and how often it went to sleep or was put aside
+    double sysopKb = NAN;   // what went to the sysop's terminal meanwhile
+    double reactionMs = NAN;  // the part spent between a page answer and the door's next byte
+};
+
+DisplayRun DoorDisplay(const std::string& node, Setup setup) {
+    DisplayRun run;
+    Door door;
+    if (!door.Start(options.trovander, node, setup, true) || !door.ToMainMenu()) return run;
+    PtyReader& caller = *door.caller;
+    size_t from = caller.Total();
+    caller.answerPages = true;
+    const int64_t cpu0 = CpuNs(door.pid);
+    const long switches0 = ContextSwitches(door.pid);
+    const size_t sysop0 = door.sysopScreen ? door.sysopScreen->Total() : 0;
+    int64_t start = NowNs();
+    caller.Send("b");
+    size_t last = caller.WaitFor("END-OF-TEXT", from, 300);
+    if (last == std::string::npos) return run;
+    const std::string closing = "to Continue";
+    size_t pause = caller.WaitFor(closing, last, 60);
+    if (pause == std::string::npos) return run;
+    run.ms = Ms(caller.TimeAt(pause + closing.size() - 1) - start);
+    run.pages = caller.pagesAnswered;
+    run.bytes = pause - from;
+    run.hwmKb = StatusKb(door.pid, "VmHWM");
+    run.cpuMs = Ms(CpuNs(door.pid) - cpu0);
+    run.switches = ContextSwitches(door.pid) - switches0;
+    run.reactionMs = Ms(caller.ReactionNs());
+    if (door.sysopScreen) run.sysopKb = double(door.sysopScreen->Total() - sysop0) / 1024;
+    caller.answerPages = false;
+    size_t menu = caller.Total();
+    caller.Send("\r");
+    caller.WaitFor("selection now: ", menu, 15);
+    door.Stop();
+    return run;
+}
+
+double CatDisplay(const std::string& file, size_t size) {
+    PtyPair pty = OpenPty(true);
+    auto reader = std::make_unique<PtyReader>(pty.master, false, false);
+    Child cat = Spawn({"cat", file}, pty.slave, pty.slave);
+    double ms = reader->WaitTotal(size, 60) ? Ms(reader->LastByteNs() - cat.startNs) : NAN;
+    Reap(cat);
+    reader.reset();
+    ClosePty(pty);
+    return ms;
+}
+
+double PagerDisplay(const std::string& file) {
+    PtyPair pty = OpenPty(true);
+    auto reader = std::make_unique<PtyReader>(pty.master, true, false);
+    Child pager = Spawn({SelfPath(), "--pager", file}, pty.slave, pty.slave);
+    reader->answerPages = true;
+    usleep(20000);  // started and waiting for its key, as the door waits at its menu
+    const int64_t start = NowNs();
+    reader->Send("b");
+    double ms = NAN;
+    size_t last = reader->WaitFor("END-OF-TEXT", 0, 300);
+    const std::string closing = "to Continue";
+    size_t pause = last == std::string::npos ? last : reader->WaitFor(closing, last, 60);
+    if (pause != std::string::npos) ms = Ms(reader->TimeAt(pause + closing.size() - 1) - start);
+    reader->answerPages = false;
+    reader->Send("\r");
+    Reap(pager);
+    reader.reset();
+    ClosePty(pty);
+    return ms;
+}
+
+long displayKb = -1;
+
+void MeasureDisplay() {
+    std::string node = Folder("display");
+    NodeFiles files;
+    files.helpText = TextOfSize(options.displayBytes);
+    MakeNode(node, files);
+    const std::string file = node + "/helpfile.txt";
+    const size_t lines = size_t(std::count(files.helpText.begin(), files.helpText.end(), '\n'));
+    for (Setup setup : options.setups) {
+        Say("display: %zu bytes, %zu lines, %d runs beside cat", files.helpText.size(), lines, options.displayReps);
+        std::vector<double> door, cat, cpu, reaction, pager;
+        long switches = 0;
+        double sysopKb = NAN;
+        int pages = 0;
+        size_t bytes = 0;
+        for (int rep = 0; rep < options.displayReps; ++rep) {
+            std::atomic<bool> done{false};
+            std::vector<double> cats;
+            // cat runs again and again while the door shows the file, so both see the same machine.
+            std::thread reference([&] {
+                do {
+                    cats.push_back(CatDisplay(file, files.helpText.size()));
+                } while (!done || cats.size() < 3);
+            });
+            double pagerMs = NAN;
+            std::thread paging([&] { pagerMs = PagerDisplay(file); });
+            DisplayRun run = DoorDisplay(node, setup);
+            paging.join();
+            done = true;
+            reference.join();
+            pager.push_back(pagerMs);
+            Say("  run %d: door %.1f ms (its CPU %.1f ms, %ld switches, %.1f ms from page answers to its next byte), %d "
+                "pages, %zu bytes; cat %s; minimal pager %.1f ms",
+                rep, run.ms, run.cpuMs, run.switches, run.reactionMs, run.pages, run.bytes, Range(cats, " ms", 2).c_str(),
+                pagerMs);
+            cpu.push_back(run.cpuMs);
+            reaction.push_back(run.reactionMs);
+            switches = run.switches;
+            sysopKb = run.sysopKb;
+            if (!std::isnan(run.ms)) door.push_back(run.ms);
+            cat.push_back(Median(cats));
+            pages = run.pages;
+            bytes = run.bytes;
+            if (setup == Setup::Stdio) displayKb = std::max(displayKb, run.hwmKb);
+        }
+        Add({Fmt("display 1 MiB text, %s", setup == Setup::Stdio ? "stdio" : "line + sysop"), Range(door, " ms", 1),
+             "cat: " + Range(cat, " ms", 2) + "; minimal pager: " + Range(pager, " ms", 1),
+             Fmt("door/cat %.1f; door/pager %.1f", Median(door) / Median(cat), Median(door) / Median(pager)), "<= 2",
+             Fmt("%zu lines, %d page prompts answered at once, %zu bytes to the caller; the door's CPU %.1f ms, %ld "
+                 "context switches; %.1f ms between the page answers and the door's next byte",
+                 lines, pages, bytes, Median(cpu), switches, Median(reaction)) +
+                 (std::isnan(sysopKb) ? "" : Fmt("; %.0f kB to the sysop's terminal", sysopKb)) +
+                 "; the minimal pager is the same exchange with one write a page and nothing else"});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+void MeasureSessions() {
+    Say("memory: %d sessions at the main menu at once", options.sessions);
+    std::vector<std::unique_ptr<Door>> doors;
+    int atMenu = 0;
+    for (int i = 0; i < options.sessions; ++i) {
+        std::string node = Folder(Fmt("session-%03d", i));
+        MakeNode(node, {});
+        doors.push_back(std::make_unique<Door>());
+        if (!doors.back()->Start(options.trovander, node, Setup::Stdio, true)) break;
+    }
+    for (auto& d : doors) atMenu += d->ToMainMenu(60) ? 1 : 0;
+    usleep(200000);
+    long hwm = 0, rss = 0, pss = 0, largest = 0;
+    const long firstKb = doors.empty() ? -1 : StatusKb(doors.front()->pid, "VmHWM");
+    for (auto& d : doors) {
+        long h = StatusKb(d->pid, "VmHWM");
+        hwm += h;
+        largest = std::max(largest, h);
+        rss += StatusKb(d->pid, "VmRSS");
+        pss += PssKb(d->pid);
+    }
+    int64_t c0 = 0, c1 = 0;
+    for (auto& d : doors) c0 += CpuNs(d->pid);
+    const int64_t t0 = NowNs();
+    std::this_thread::sleep_for(std::chrono::seconds(options.sessionsCpuSeconds));
+    for (auto& d : doors) c1 += CpuNs(d->pid);
+    const double seconds = double(NowNs() - t0) / 1e9;
+    for (auto& d : doors) kill(d->pid, SIGHUP);
+    const bool any = !doors.empty();
+    doors.clear();
+
+    if (memoryAtMenuKb < 0 && any) memoryAtMenuKb = firstKb;
+    Add({"memory: one session, peak resident (VmHWM)", Kb(memoryAtMenuKb) + " at the menu", "", "", "< 8 MB",
+         "after showing the 1 MiB file " + Kb(displayKb) + "; in a ZModem transfer the door " + Kb(transferDoorKb) +
+             ", dsz " + Kb(transferDszKb) + ", sz " + Kb(transferEngineKb)});
+    Add({Fmt("memory: %d sessions at once", options.sessions),
+         Fmt("sum VmHWM %.1f MB; sum Pss %.1f MB", hwm / 1024.0, pss / 1024.0), "",
+         Fmt("Pss %.0f kB a session", double(pss) / std::max(1, atMenu)), "",
+         Fmt("%d at the main menu; sum VmRSS %.1f MB; largest VmHWM %ld kB; Pss counts shared library pages once",
+             atMenu, rss / 1024.0, largest)});
+    Add({Fmt("idle CPU, %d sessions at the menu", options.sessions),
+         Fmt("%.1f ms CPU in %.0f s = %.3f %% of a core, all together", double(c1 - c0) / 1e6, seconds,
+             double(c1 - c0) / 1e7 / seconds),
+         "", "", "", ""});
+}
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: trovbench [--quick] [--idle-seconds N] [--transfer-mib N] [--reps N] [--sessions N]\n"
+                 "                 [--only idle,startup,transfer,display,sessions] [--setup stdio|sysop|both]\n"
+                 "                 [--protocols ZYX] [--keep] [--trovander PATH]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--busy-loop") == 0) return BusyLoop(std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--pager") == 0) return MinimalPager(argv[2]);
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                Usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--quick") {
+            options.idleSeconds = 10;
+            options.startupRuns = 5;
+            options.noAnswerRuns = 1;
+            options.transferReps = 1;
+            options.displayReps = 1;
+            options.sessions = 20;
+            options.sessionsCpuSeconds = 5;
+            options.transferBytes = 2u << 20;
+        } else if (arg == "--idle-seconds") {
+            options.idleSeconds = std::stoi(next());
+        } else if (arg == "--transfer-mib") {
+            options.transferBytes = size_t(std::stoi(next())) << 20;
+        } else if (arg == "--reps") {
+            options.transferReps = options.displayReps = std::stoi(next());
+        } else if (arg == "--sessions") {
+            options.sessions = std::stoi(next());
+        } else if (arg == "--only") {
+            std::string list = next();
+            for (size_t start = 0; start <= list.size();) {
+                size_t comma = std::min(list.find(',', start), list.size());
+                options.parts.push_back(list.substr(start, comma - start));
+                start = comma + 1;
+            }
+        } else if (arg == "--setup") {
+            std::string which = next();
+            if (which == "stdio")
+                options.setups = {Setup::Stdio};
+            else if (which == "sysop")
+                options.setups = {Setup::DeviceAndSysop};
+            else
+                options.setups = {Setup::Stdio, Setup::DeviceAndSysop};
+        } else if (arg == "--protocols") {
+            options.protocols = next();
+        } else if (arg == "--keep") {
+            keep = true;
+        } else if (arg == "--trovander") {
+            options.trovander = next();
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+    signal(SIGPIPE, SIG_IGN);
+    char root[] = "/tmp/trovbench.XXXXXX";
+    if (mkdtemp(root) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    options.root = root;
+    Say("trovbench: %s, work folder %s, %ld cores, load %s", options.trovander.c_str(), root, sysconf(_SC_NPROCESSORS_ONLN),
+        ReadFile("/proc/loadavg").substr(0, 14).c_str());
+
+    if (Wanted("idle")) MeasureIdle();
+    if (Wanted("startup")) MeasureStartup();
+    if (Wanted("transfer")) MeasureTransfers();
+    if (Wanted("display")) MeasureDisplay();
+    if (Wanted("sessions")) MeasureSessions();
+
+    std::printf("\nTrovander benchmarks, %s, load average at the end %s\n", root,
+                ReadFile("/proc/loadavg").substr(0, 14).c_str());
+    PrintTable();
+    if (!keep) fs::remove_all(root);
+    return 0;
+}

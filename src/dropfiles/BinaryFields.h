@@ -1,0 +1,36 @@
+// The field forms of PCBoard's binary files (little-endian integers, "-1"/" 0" flag texts, blank-padded
+// and cleaned texts) and the record access they need: one record read, one record image written in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+using RecordBytes = std::span<uint8_t>;
+using RecordView = std::span<const uint8_t>;
+
+int16_t Int16At(RecordView record, size_t offset);
+int32_t Int32At(RecordView record, size_t offset);
+void PutInt16(RecordBytes record, size_t offset, int16_t value);
+void PutInt32(RecordBytes record, size_t offset, int32_t value);
+
+// The bytes as they stand.
+std::string TextAt(RecordView record, size_t offset, size_t length);
+// Zero bytes turned into blanks, then trimmed: the name fields are zero-filled behind the name.
+std::string CleanedTextAt(RecordView record, size_t offset, size_t length);
+// The text from the left, cut to length, the rest of the field blanks.
+void SetInto(RecordBytes record, size_t offset, size_t length, const std::string& text);
+
+// -1 for exactly "-1", else 0; written as "-1" or " 0" (any other value as its signed text, cut to 2).
+int16_t FlagAt(RecordView record, size_t offset);
+void PutFlag(RecordBytes record, size_t offset, int16_t flag);
+
+// Record n (counted from 1) of a file of records of this size, as far as the file has it: fewer bytes
+// (none at all past the end) when the file ends first. A missing file or path throws its DoorError;
+// a record number below 1 is error 63.
+std::string ReadRecord(const std::string& name, size_t recordSize, long recordNumber);
+
+// The record image written over record 1 of the file, which is not truncated: every byte behind the
+// record stays as it was. A file that is gone by now is made again.
+void WriteFirstRecord(const std::string& name, RecordView image);

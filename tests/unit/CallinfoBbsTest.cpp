@@ -1,0 +1,350 @@
+// CALLINFO.BBS read into the session record and written back, byte for byte, and its failure paths.
+#include <gtest/gtest.h>
+
+#include "DropFileFolder.h"
+#include "console/LocalScreen.h"
+#include "dropfiles/DropFiles.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+// A CALLINFO.BBS as a BBS writes it for a remote caller at 19200 on COM2, node 3, with a few values
+// padded with blanks (the format keeps them) and a 37th line the door has no business with.
+const std::vector<std::string> kFixture = {
+    "EDNA PRUSKE",                // 1
+    "4",                          // 2
+    "HOLLOWAY FALLS, OR",         // 3
+    "110",                        // 4
+    "60",                         // 5
+    "COLOR",                      // 6
+    "BRAMBLE",                    // 7
+    "1042",                       // 8
+    "9",                          // 9
+    "1",                          // 10
+    "10:21 ",                     // 11
+    "1,2,5,9",                    // 12
+    "2",                          // 13
+    "2000",                       // 14
+    "350",                        // 15
+    "40960",                      // 16
+    "503-555-0142",               // 17
+    "05/17/92 21:17",             // 18
+    "N",                          // 19
+    "Z",                          // 20
+    "05/10/92",                   // 21
+    "347",                        // 22
+    "23",                         // 23
+    "0",                          // 24
+    "17",                         // 25
+    "2210",                       // 26
+    "8N1",                        // 27
+    "REMOTE",                     // 28
+    "COM2",                       // 29
+    "04/11/61",                   // 30
+    "38400",                      // 31
+    " FALSE ",                    // 32
+    "MNP/V42BIS",                 // 33
+    "Normal",                     // 34
+    "3",                          // 35
+    "last line  ",                // 36
+    "a line of some other door",  // 37
+};
+
+class Callinfo : public DropFileFolder {
+  protected:
+    Callinfo() : DropFileFolder("callinfo.bbs") {}
+    // Read, and the time bookkeeping of the status line as the door leaves it: the door started at
+    // 10:30 and the clock says 10:44.
+    void ReadAndLeave() {
+        ReadCallinfoBbs();
+        session.startMinute = 10 * 60 + 30;
+        StatusLine(2);
+    }
+};
+
+TEST_F(Callinfo, ReadsEveryLineIntoItsField) {
+    PutLines(kFixture);
+    ReadCallinfoBbs();
+
+    struct TextField {
+        std::string DoorSession::*field;
+        const char* name;
+        std::string want;
+    } texts[] = {
+        {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
+        {&DoorSession::connectSpeed, "connectSpeed", "19200"},
+        {&DoorSession::city, "city", "HOLLOWAY FALLS, OR"},
+        {&DoorSession::graphicsMode, "graphicsMode", "COLOR"},
+        {&DoorSession::password, "password", "BRAMBLE"},
+        {&DoorSession::callInfoLine10, "callInfoLine10", "1"},
+        {&DoorSession::logonTimeText, "logonTimeText", "10:21 "},
+        {&DoorSession::logonTime, "logonTime", "10:21"},
+        {&DoorSession::conferenceList, "conferenceList", "1,2,5,9"},
+        {&DoorSession::homePhone, "homePhone", "503-555-0142"},
+        {&DoorSession::callInfoLine18, "callInfoLine18", "05/17/92 21:17"},
+        {&DoorSession::lastCallDate, "lastCallDate", "05-17-92"},
+        {&DoorSession::expertMode, "expertMode", "N"},
+        {&DoorSession::protocol, "protocol", "Z"},
+        {&DoorSession::lastFileScanDate, "lastFileScanDate", "05/10/92"},
+        {&DoorSession::callInfoLine24, "callInfoLine24", "0"},
+        {&DoorSession::callInfoLine27, "callInfoLine27", "8N1"},
+        {&DoorSession::callInfoLine28, "callInfoLine28", "REMOTE"},
+        {&DoorSession::portName, "portName", "COM2"},
+        {&DoorSession::birthDate, "birthDate", "04/11/61"},
+        {&DoorSession::portSpeed, "portSpeed", "38400"},
+        {&DoorSession::callInfoLine32, "callInfoLine32", " FALSE "},
+        {&DoorSession::callInfoLine33, "callInfoLine33", "MNP/V42BIS"},
+        {&DoorSession::callInfoLine34, "callInfoLine34", "Normal"},
+        {&DoorSession::callInfoLine36, "callInfoLine36", "last line  "},
+    };
+    for (const TextField& t : texts) EXPECT_EQ(session.*t.field, t.want) << t.name;
+
+    struct IntegerField {
+        int16_t DoorSession::*field;
+        const char* name;
+        int16_t want;
+    } integers[] = {
+        {&DoorSession::dropFileKind, "dropFileKind", 4},
+        {&DoorSession::minutesGiven, "minutesGiven", 60},
+        {&DoorSession::colorOn, "colorOn", -1},
+        {&DoorSession::userRecord, "userRecord", 1042},
+        {&DoorSession::minutesUsed, "minutesUsed", 9},
+        {&DoorSession::logonMinute, "logonMinute", 621},
+        {&DoorSession::timesOn, "timesOn", 347},
+        {&DoorSession::pageLength, "pageLength", 23},
+        {&DoorSession::commPort, "commPort", 2},
+        {&DoorSession::localOnly, "localOnly", 0},
+        {&DoorSession::errorCorrected, "errorCorrected", -1},
+        {&DoorSession::node, "node", 3},
+        {&DoorSession::localDisplay, "localDisplay", -1},
+    };
+    for (const IntegerField& i : integers) EXPECT_EQ(session.*i.field, i.want) << i.name;
+
+    struct LongField {
+        int32_t DoorSession::*field;
+        const char* name;
+        int32_t want;
+    } longs[] = {
+        {&DoorSession::securityLevel, "securityLevel", 110},
+        {&DoorSession::filesDownloadedToday, "filesDownloadedToday", 2},
+        {&DoorSession::dailyDownloadLimitK, "dailyDownloadLimitK", 2000},
+        {&DoorSession::downloadedTodayK, "downloadedTodayK", 350},
+        {&DoorSession::callInfoLine16, "callInfoLine16", 40960},
+        {&DoorSession::uploads, "uploads", 17},
+        {&DoorSession::downloads, "downloads", 2210},
+    };
+    for (const LongField& l : longs) EXPECT_EQ(session.*l.field, l.want) << l.name;
+}
+
+// What the door gives back for the fixture when the sysop changed nothing: the lines as read, the
+// minutes left (60 - 14 in the door) on line 5, the minutes since logon (10:21 to 10:44) on line 9,
+// and no 37th line.
+std::vector<std::string> ExpectedLines() {
+    std::vector<std::string> lines(kFixture.begin(), kFixture.begin() + 36);
+    lines[4] = "46";
+    lines[8] = "23";
+    return lines;
+}
+
+TEST_F(Callinfo, WritesBackWhatItReadWithTheMinutes) {
+    PutLines(kFixture);
+    ReadAndLeave();
+    WriteCallinfoBbs();
+    EXPECT_EQ(Get(), Joined(ExpectedLines()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "CALLINFO.BBS"));
+
+    // The same file with LF or CR line ends comes back the same, with CR LF.
+    for (const char* end : {"\n", "\r"}) {
+        UseName("callinfo.bbs");
+        PutLines(kFixture, end);
+        ReadAndLeave();
+        WriteCallinfoBbs();
+        EXPECT_EQ(Get(), Joined(ExpectedLines())) << int(end[0]);
+    }
+}
+
+TEST_F(Callinfo, SpeedCodesOfLineTwo) {
+    struct Case {
+        const char* line2;
+        const char* connectSpeed;
+        int16_t localOnly;
+        const char* written;
+    } cases[] = {
+        {"0", "2400", 0, "0"},    {"1", "300", 0, "1"},      {"2", "1200", 0, "2"},  {"3", "9600", 0, "3"},
+        {"4", "19200", 0, "4"},   {"5", "LOCAL", 1, "5"},    {"7", "7", 0, "7"},     {"2400", "2400", 0, "0"},
+        {" 3", " 3", 0, " 3"},    {"38400", "38400", 0, "38400"},                      {"", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        UseName("callinfo.bbs");
+        PutLines(With(kFixture, 2, c.line2));
+        ReadCallinfoBbs();
+        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.line2;
+        EXPECT_EQ(session.localOnly, c.localOnly) << c.line2;
+        WriteCallinfoBbs();
+        EXPECT_EQ(CrLfLine(2), c.written) << c.line2;
+    }
+}
+
+TEST_F(Callinfo, PortAndLocalLogin) {
+    struct Case {
+        int line;
+        const char* text;
+        int16_t commPort;
+        const char* connectSpeed;
+        int16_t localOnly;
+    } cases[] = {
+        {29, "COM1", 1, "19200", 0},  {29, "COM2:", 2, "19200", 0}, {29, "COM4:", 4, "19200", 0},
+        {29, "com2", 0, "LOCAL", 1},  {29, " COM1", 0, "LOCAL", 1}, {29, "COM5", 0, "LOCAL", 1},
+        {29, "COM0:", 0, "LOCAL", 1}, {29, "", 0, "LOCAL", 1},      {28, " local ", 2, "LOCAL", 1},
+        {28, "LOCAL BBS", 2, "19200", 0},
+    };
+    for (const Case& c : cases) {
+        UseName("callinfo.bbs");
+        PutLines(With(kFixture, c.line, c.text));
+        ReadCallinfoBbs();
+        EXPECT_EQ(session.commPort, c.commPort) << c.line << " " << c.text;
+        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.line << " " << c.text;
+        EXPECT_EQ(session.localOnly, c.localOnly) << c.line << " " << c.text;
+        // The port line and the marker line go back as they came.
+        WriteCallinfoBbs();
+        EXPECT_EQ(CrLfLine(c.line), c.text) << c.line;
+    }
+}
+
+TEST_F(Callinfo, LinesThatDecideOtherFields) {
+    struct Case {
+        int line;
+        const char* text;
+        std::string DoorSession::*textField;
+        const char* wantText;
+        int16_t DoorSession::*integerField;
+        int16_t wantInteger;
+    } cases[] = {
+        {6, " COLOR ", nullptr, nullptr, &DoorSession::colorOn, -1},
+        {6, "color", nullptr, nullptr, &DoorSession::colorOn, 0},
+        {6, "MONO", nullptr, nullptr, &DoorSession::colorOn, 0},
+        {11, "14:35", &DoorSession::logonTime, "14:35", &DoorSession::logonMinute, 875},
+        {11, " 9:05 pm", &DoorSession::logonTime, "9:05", &DoorSession::logonMinute, 545},
+        {11, "", &DoorSession::logonTime, "", &DoorSession::logonMinute, 0},
+        {18, "05/17/92", &DoorSession::lastCallDate, "05-17-92", nullptr, 0},
+        {18, "5/7/1992", &DoorSession::lastCallDate, "5-7-1992", nullptr, 0},
+        {33, "V42BIS", nullptr, nullptr, &DoorSession::errorCorrected, 0},
+        {33, "mnp", nullptr, nullptr, &DoorSession::errorCorrected, 0},
+        {35, "0", nullptr, nullptr, &DoorSession::node, 1},
+        {35, "-4", nullptr, nullptr, &DoorSession::node, 1},
+        {35, "", nullptr, nullptr, &DoorSession::node, 1},
+        {5, "45.5 minutes", nullptr, nullptr, &DoorSession::minutesGiven, 46},
+        {35, "12.5", nullptr, nullptr, &DoorSession::node, 12},
+    };
+    for (const Case& c : cases) {
+        UseName("callinfo.bbs");
+        PutLines(With(kFixture, c.line, c.text));
+        ReadCallinfoBbs();
+        if (c.textField) {
+            EXPECT_EQ(session.*c.textField, c.wantText) << c.line << " " << c.text;
+        }
+        if (c.integerField) {
+            EXPECT_EQ(session.*c.integerField, c.wantInteger) << c.line << " " << c.text;
+        }
+    }
+    // Line 18 goes back with its slashes; line 35 with the node as the door took it.
+    WriteCallinfoBbs();
+    EXPECT_EQ(CrLfLine(18), "05/17/92 21:17");
+    EXPECT_EQ(CrLfLine(35), "12");
+}
+
+TEST_F(Callinfo, AShortFileIsWrittenBackWithAllThirtySixLines) {
+    std::vector<std::string> thirty(kFixture.begin(), kFixture.begin() + 30);
+    PutLines(thirty);
+    ReadAndLeave();
+    EXPECT_EQ(session.node, 1);
+    EXPECT_EQ(session.portSpeed, "");
+    EXPECT_EQ(session.errorCorrected, 0);
+    WriteCallinfoBbs();
+    std::vector<std::string> lines = ExpectedLines();
+    lines.resize(30);
+    lines.resize(36);
+    lines[34] = "1";
+    EXPECT_EQ(Get(), Joined(lines));
+
+    // Three lines: a session with empty values, a local one, as the missing port line says.
+    UseName("callinfo.bbs");
+    PutLines({"EDNA PRUSKE", "0", "HOLLOWAY FALLS, OR"});
+    ReadCallinfoBbs();
+    EXPECT_EQ(session.fullName, "EDNA PRUSKE");
+    EXPECT_EQ(session.connectSpeed, "LOCAL");
+    EXPECT_EQ(session.localOnly, 1);
+    EXPECT_EQ(session.securityLevel, 0);
+    EXPECT_EQ(session.node, 1);
+}
+
+TEST_F(Callinfo, AFileShorterThanTwelveBytesStopsWithAMessage) {
+    Put("EDNA\r\n4\r\nHO");  // 11 bytes
+    int64_t before = clock.clock.MonotonicMs();
+    try {
+        ReadCallinfoBbs();
+        ADD_FAILURE() << "no stop";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+    std::string message = "Error reading " + session.dropFilePath;
+    EXPECT_EQ(LocalRowText(1), message + std::string(80 - message.size(), ' '));
+    EXPECT_EQ(localScreen.cells[0][0].attr, 0x0C);
+    EXPECT_EQ(localScreen.row, 2);
+    EXPECT_GE(clock.clock.MonotonicMs() - before, 2900);
+    EXPECT_EQ(session.dropFileKind, 4);
+    EXPECT_EQ(Get(), "EDNA\r\n4\r\nHO");
+}
+
+TEST_F(Callinfo, LongLinesAndJunkAreCarriedAsTheyCame) {
+    // A name of 10,000 characters goes back whole.
+    std::string longName(10000, 'N');
+    PutLines(With(kFixture, 1, longName));
+    ReadAndLeave();
+    EXPECT_EQ(session.fullName, longName);
+    WriteCallinfoBbs();
+    EXPECT_EQ(Get(), Joined(With(ExpectedLines(), 1, longName)));
+
+    // Bytes of every value: no number in them, no port, so a local session whose texts go back as read.
+    UseName("callinfo.bbs");
+    std::string junk = BinaryJunk(4096);
+    Put(junk);
+    ReadCallinfoBbs();
+    EXPECT_EQ(session.connectSpeed, "LOCAL");
+    EXPECT_EQ(session.securityLevel, 0);
+    EXPECT_EQ(session.minutesGiven, 0);
+    std::string city = session.city;
+    WriteCallinfoBbs();
+    EXPECT_EQ(CrLfLine(3), city);
+    EXPECT_EQ(CrLfLine(37), "<none>");
+}
+
+TEST_F(Callinfo, BadFilesAreRunTimeErrorsAndChangeNothingOnDisk) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int error;
+    } cases[] = {
+        {"minutes 32768", Joined(With(kFixture, 5, "32768")), 6},
+        {"minutes used 10,000 digits", Joined(With(kFixture, 9, std::string(10000, '9'))), 6},
+        {"node 99999", Joined(With(kFixture, 35, "99999")), 6},
+        {"level 4294967295", Joined(With(kFixture, 4, "4294967295")), 6},
+        {"level 99999 fits", Joined(With(kFixture, 4, "99999")), 0},
+        {"uploads 1E10", Joined(With(kFixture, 25, "1E10")), 6},
+    };
+    for (const Case& c : cases) {
+        UseName("callinfo.bbs");
+        Put(c.bytes);
+        EXPECT_EQ(ErrorOf(ReadCallinfoBbs), c.error) << c.what;
+        EXPECT_EQ(Get(), c.bytes) << c.what;
+    }
+
+    UseName("callinfo.bbs");
+    std::filesystem::remove(file);
+    EXPECT_EQ(ErrorOf(ReadCallinfoBbs), 53);
+    EXPECT_EQ(session.dropFileKind, 4);
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// TRIBBS.SYS read into the session record and written back, byte for byte, and its failure paths.
+#include <gtest/gtest.h>
+
+#include "DropFileFolder.h"
+#include "console/LocalScreen.h"
+#include "dropfiles/DropFiles.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+
+namespace {
+
+// A TRIBBS.SYS as the BBS writes it for a remote caller, with blanks where the trimmed lines allow them
+// and a lower-case ANSI answer the door does not take for yes.
+const std::vector<std::string> kFixture = {
+    "1042",                // 1
+    "EDNA PRUSKE",         // 2
+    "BRAMBLE",             // 3
+    "110",                 // 4
+    " N ",                 // 5
+    "y",                   // 6
+    "59",                  // 7
+    "503-555-0142",        // 8
+    "HOLLOWAY FALLS, OR",  // 9
+    "04/11/61",            // 10
+    "3",                   // 11
+    "2",                   // 12
+    "19200",               // 13
+    "38400",               // 14
+    " Y",                  // 15
+    " Y ",                 // 16
+    "The Fenwold BBS ",    // 17
+    " Orvel Tamsin ",      // 18
+};
+
+class Tribbs : public DropFileFolder {
+  protected:
+    Tribbs() : DropFileFolder("tribbs.sys") {}
+};
+
+TEST_F(Tribbs, ReadsEveryLineAndTheValuesTheFileLacks) {
+    session.sysopName = "Sam Sysop";  // from the configuration
+    PutLines(kFixture);
+    ReadTribbsSys();
+
+    struct TextField {
+        std::string DoorSession::*field;
+        const char* name;
+        std::string want;
+    } texts[] = {
+        {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
+        {&DoorSession::firstName, "firstName", "EDNA"},
+        {&DoorSession::password, "password", "BRAMBLE"},
+        {&DoorSession::expertMode, "expertMode", "N"},
+        {&DoorSession::homePhone, "homePhone", "503-555-0142"},
+        {&DoorSession::city, "city", "HOLLOWAY FALLS, OR"},
+        {&DoorSession::birthDate, "birthDate", "04/11/61"},
+        {&DoorSession::connectSpeed, "connectSpeed", "19200"},
+        {&DoorSession::portSpeed, "portSpeed", "38400"},
+        {&DoorSession::tribbsLine15, "tribbsLine15", " Y"},
+        {&DoorSession::boardName, "boardName", "The Fenwold BBS "},
+        {&DoorSession::sysopName, "sysopName", "Orvel Tamsin"},
+        {&DoorSession::logonTime, "logonTime", "10:44"},
+        {&DoorSession::lastCallDate, "lastCallDate", "01-01-80"},
+    };
+    for (const TextField& t : texts) EXPECT_EQ(session.*t.field, t.want) << t.name;
+
+    struct IntegerField {
+        int16_t DoorSession::*field;
+        const char* name;
+        int16_t want;
+    } integers[] = {
+        {&DoorSession::dropFileKind, "dropFileKind", 10},
+        {&DoorSession::userRecord, "userRecord", 1042},
+        {&DoorSession::ansiOn, "ansiOn", 0},
+        {&DoorSession::minutesGiven, "minutesGiven", 59},
+        {&DoorSession::node, "node", 3},
+        {&DoorSession::commPort, "commPort", 2},
+        {&DoorSession::errorCorrected, "errorCorrected", -1},
+        {&DoorSession::localDisplay, "localDisplay", -1},
+        {&DoorSession::logonMinute, "logonMinute", 644},
+        {&DoorSession::timesOn, "timesOn", 1},
+    };
+    for (const IntegerField& i : integers) EXPECT_EQ(session.*i.field, i.want) << i.name;
+    EXPECT_EQ(session.securityLevel, 110);
+}
+
+TEST_F(Tribbs, WritesBackWhatItReadWithTheMinutesLeftAndTheProbedAnsi) {
+    const std::string before6 = "1042\r\nEDNA PRUSKE\r\nBRAMBLE\r\n110\r\nN\r\n";
+    const std::string after6 =
+        "\r\n37\r\n503-555-0142\r\nHOLLOWAY FALLS, OR\r\n04/11/61\r\n3\r\n2\r\n19200\r\n38400\r\n Y\r\nY\r\n"
+        "The Fenwold BBS \r\nOrvel Tamsin\r\n";
+    for (const char* end : {"\r\n", "\n"}) {
+        for (bool probeFoundAnsi : {false, true}) {
+            UseName("tribbs.sys");
+            PutLines(kFixture, end);
+            ReadTribbsSys();
+            if (probeFoundAnsi) session.ansiOn = -1;
+            session.minutesLeft = 37;
+            WriteTribbsSys();
+            EXPECT_EQ(Get(), before6 + (probeFoundAnsi ? "Y" : "N") + after6) << probeFoundAnsi << int(end[0]);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "TRIBBS.SYS"));
+}
+
+TEST_F(Tribbs, ASpeedOfZeroIsALocalLogin) {
+    struct Case {
+        const char* line13;
+        const char* line14;
+        const char* connectSpeed;
+        const char* portSpeed;
+        const char* written13;
+        const char* written14;
+    } cases[] = {
+        {"0", "0", "LOCAL", "LOCAL", "0", "0"},
+        {"2400", "0", "2400", "2400", "2400", "2400"},
+        {"0", "38400", "LOCAL", "38400", "0", "38400"},
+        {"2400", "38400", "2400", "38400", "2400", "38400"},
+        // Only the line "0" itself is a local login: these lines are not trimmed.
+        {" 0", "0 ", " 0", "0 ", " 0", "0 "},
+        {"", "", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        UseName("tribbs.sys");
+        PutLines(With(With(kFixture, 13, c.line13), 14, c.line14));
+        ReadTribbsSys();
+        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.line13 << "|" << c.line14;
+        EXPECT_EQ(session.portSpeed, c.portSpeed) << c.line13 << "|" << c.line14;
+        WriteTribbsSys();
+        EXPECT_EQ(CrLfLine(13), c.written13) << c.line13 << "|" << c.line14;
+        EXPECT_EQ(CrLfLine(14), c.written14) << c.line13 << "|" << c.line14;
+    }
+}
+
+TEST_F(Tribbs, FlagsAndNamesFromTheirLines) {
+    struct Case {
+        int line;
+        const char* text;
+        int16_t DoorSession::*flag;
+        int16_t want;
+        const char* written;
+    } cases[] = {
+        {6, "Y", &DoorSession::ansiOn, -1, "Y"},   {6, " Y ", &DoorSession::ansiOn, -1, "Y"},
+        {6, "N", &DoorSession::ansiOn, 0, "N"},    {6, "YES", &DoorSession::ansiOn, 0, "N"},
+        {16, "Y", &DoorSession::errorCorrected, -1, "Y"}, {16, "y", &DoorSession::errorCorrected, 0, "N"},
+        {16, "", &DoorSession::errorCorrected, 0, "N"},
+    };
+    for (const Case& c : cases) {
+        UseName("tribbs.sys");
+        PutLines(With(kFixture, c.line, c.text));
+        ReadTribbsSys();
+        EXPECT_EQ(session.*c.flag, c.want) << c.line << " " << c.text;
+        WriteTribbsSys();
+        EXPECT_EQ(CrLfLine(c.line), c.written) << c.line << " " << c.text;
+    }
+
+    // The first name is the full name's first word; no blank, or a leading one, gives none.
+    struct Name {
+        const char* line2;
+        const char* firstName;
+    } names[] = {{"EDNA MAE PRUSKE", "EDNA"}, {"EDNA", ""}, {" EDNA", ""}};
+    for (const Name& n : names) {
+        UseName("tribbs.sys");
+        PutLines(With(kFixture, 2, n.line2));
+        ReadTribbsSys();
+        EXPECT_EQ(session.firstName, n.firstName) << n.line2;
+        EXPECT_EQ(session.fullName, n.line2);
+    }
+}
+
+TEST_F(Tribbs, AFileShorterThanTwelveBytesStopsWithAMessage) {
+    Put("1042\r\nEDNA ");  // 11 bytes
+    int64_t before = clock.clock.MonotonicMs();
+    try {
+        ReadTribbsSys();
+        ADD_FAILURE() << "no stop";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+    std::string message = "Error reading " + session.dropFilePath;
+    EXPECT_EQ(LocalRowText(1), message + std::string(80 - message.size(), ' '));
+    EXPECT_EQ(localScreen.cells[0][0].attr, 0x0C);
+    EXPECT_EQ(localScreen.row, 2);
+    EXPECT_GE(clock.clock.MonotonicMs() - before, 2900);
+    EXPECT_EQ(session.dropFileKind, 10);
+    EXPECT_EQ(Get(), "1042\r\nEDNA ");
+}
+
+TEST_F(Tribbs, AShortFileGivesEmptyValues) {
+    PutLines({"1042", "EDNA PRUSKE", "BRAMBLE"});
+    ReadTribbsSys();
+    EXPECT_EQ(session.securityLevel, 0);
+    EXPECT_EQ(session.minutesGiven, 0);
+    EXPECT_EQ(session.node, 0);
+    EXPECT_EQ(session.connectSpeed, "");
+    EXPECT_EQ(session.sysopName, "");
+    WriteTribbsSys();
+    EXPECT_EQ(Get(), "1042\r\nEDNA PRUSKE\r\nBRAMBLE\r\n0\r\n\r\nN\r\n0\r\n\r\n\r\n\r\n0\r\n0\r\n\r\n\r\n\r\nN\r\n\r\n\r\n");
+}
+
+TEST_F(Tribbs, BinaryJunkAndLongLinesGoBackAsTheyCame) {
+    // Every byte value: CR and LF cut it into short lines (11, 12) and long ones; none starts with a number.
+    std::string shortLine = "\x0b\x0c", longLine, first;
+    for (int b = 14; b < 256; ++b) longLine += char(b);
+    for (int b = 0; b < 10; ++b) longLine += char(b), first += char(b);
+    const std::string junkBack = Joined({"0", shortLine, longLine, "0", longLine, "N", "0", shortLine, longLine,
+                                         shortLine, "0", "0", longLine, shortLine, longLine, "N", longLine, shortLine});
+    std::string longText(10000, 'x');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string want;
+    } cases[] = {
+        {"binary junk", BinaryJunk(256 * 40), junkBack},
+        {"a city of 10,000 characters", Joined(With(kFixture, 9, longText)),
+         Joined(With(With(With(With(With(With(kFixture, 5, "N"), 6, "N"), 7, "0"), 9, longText), 16, "Y"), 18,
+                     "Orvel Tamsin"))},
+    };
+    for (const Case& c : cases) {
+        UseName("tribbs.sys");
+        Put(c.bytes);
+        ASSERT_EQ(ErrorOf(ReadTribbsSys), 0) << c.what;
+        WriteTribbsSys();
+        EXPECT_EQ(Get(), c.want) << c.what;
+    }
+}
+
+TEST_F(Tribbs, NumbersTooLargeAndMissingFilesAreRunTimeErrors) {
+    struct Case {
+        const char* what;
+        int line;
+        std::string text;
+        int error;
+    } cases[] = {
+        {"user record 32768", 1, "32768", 6},
+        {"level 2147483648", 4, "2147483648", 6},
+        {"level 99999 fits", 4, "99999", 0},
+        {"minutes 99999", 7, "99999", 6},
+        {"node 99999", 11, "99999", 6},
+        {"port of 10,000 digits", 12, std::string(10000, '7'), 6},
+        {"user record 32767 fits", 1, "32767", 0},
+        {"minutes -32768.4 fits", 7, "-32768.4", 0},
+    };
+    for (const Case& c : cases) {
+        UseName("tribbs.sys");
+        std::string bytes = Joined(With(kFixture, c.line, c.text));
+        Put(bytes);
+        EXPECT_EQ(ErrorOf(ReadTribbsSys), c.error) << c.what;
+        EXPECT_EQ(Get(), bytes) << c.what;
+    }
+    std::filesystem::remove(file);
+    EXPECT_EQ(ErrorOf(ReadTribbsSys), 53);
+}
+
+}  // namespace
