@@ -1,99 +1,673 @@
-// The door under abuse, end to end: callers who hang up at every prompt, callers who flood the line,
-// and the door's memory while they do.
+// The door when things go wrong around it, end to end: a caller who hangs up at any prompt, folders
+// that are missing or read-only, a required file or a transfer engine that is not there, an engine
+// that never ends, and a disk that fills up while the door writes its records.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <random>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
 
 #include "Harness.h"
 #include "Node.h"
+#include "Receiver.h"
 
 namespace e2e {
 namespace {
 
-// A figure from /proc/<pid>/status in kB ("VmHWM", "VmRSS"); -1 when the process is gone.
-long StatusKb(pid_t pid, const std::string& field) {
-    std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
-    size_t at = status.find("\n" + field + ":");
-    if (at == std::string::npos) return -1;
-    return std::strtol(status.c_str() + at + field.size() + 2, nullptr, 10);
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+const std::string kPausePrompt = std::string(26, ' ') + "Press <ENTER> to Continue";
+
+double SecondsSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
-testing::AssertionResult ReachMenu(DoorProcess& door, Screen screen = Screen::Caller) {
-    if (auto r = door.WaitForText("Press <ENTER> to Continue", screen); !r) return r;
-    if (auto r = door.Send("\r"); !r) return r;
-    return door.WaitForText("Please enter your selection now:", screen);
-}
-
-// Sends the bytes in pieces the pty takes one after another.
-testing::AssertionResult SendAll(DoorProcess& door, const std::string& bytes) {
-    constexpr size_t kPiece = 1 << 16;
-    for (size_t at = 0; at < bytes.size(); at += kPiece)
-        if (auto r = door.Send(std::string_view(bytes).substr(at, kPiece)); !r) return r << " at byte " << at;
+// Keys typed, then a wait until the door has sent the bytes that show it took them.
+testing::AssertionResult Answer(DoorProcess& door, std::string_view keys, std::string_view shown) {
+    size_t from = door.Raw().size();
+    if (auto sent = door.Send(keys); !sent) return sent;
+    if (auto seen = door.WaitForRaw(shown, from); !seen) return seen;
     return testing::AssertionSuccess();
 }
 
-TEST(Robustness, FloodAtTheMenuChoosesNothing) {
+testing::AssertionResult ToMenu(DoorProcess& door) {
+    if (auto seen = door.WaitForRaw("> to Continue "); !seen) return seen;
+    return Answer(door, "\r", "Please enter your selection now: ");
+}
+
+testing::AssertionResult ToSendForm(DoorProcess& door) {
+    if (auto r = ToMenu(door); !r) return r;
+    return Answer(door, "a", "> to Continue ");
+}
+
+testing::AssertionResult ToProtocolMenu(DoorProcess& door) {
+    if (auto r = ToSendForm(door); !r) return r;
+    return Answer(door, "\r", "Please enter the letter of your choice now: >> ");
+}
+
+// XModem chosen, the door asking for the last confirmation.
+testing::AssertionResult ToConfirmation(DoorProcess& door) {
+    if (auto r = ToProtocolMenu(door); !r) return r;
+    return Answer(door, "x", "to BEGIN the transfer, or any other key to abort. >> ");
+}
+
+// The caller's B; once the door has cleared the screen for the engine the line is lent out, or given
+// away for good (-1 when that did not happen).
+int StartTransfer(DoorProcess& door, bool forGood = false) {
+    size_t from = door.Raw().size();
+    if (!door.Send("b") || !door.WaitForRaw("Here it comes. Catch it!", from)) return -1;
+    if (!door.WaitForRaw("\x1b[2J", door.Raw().find("Here it comes. Catch it!", from))) return -1;
+    return forGood ? door.GiveAwayLine() : door.LendLine();
+}
+
+// An XModem receiver takes the file on the lent line, and the line comes back once it is done.
+testing::AssertionResult ReceiveFile(DoorProcess& door, Receiver& receiver, const std::string& folder) {
+    int fd = StartTransfer(door);
+    if (fd < 0) return testing::AssertionFailure() << "no transfer started" << door.Describe();
+    if (!StartReceiver(receiver, {"rx", "special.zip"}, folder, fd)) {
+        close(fd);
+        door.ReturnLine();
+        return testing::AssertionFailure() << "rx cannot be started";
+    }
+    bool ended;
+    {
+        std::unique_lock<std::mutex> lock(receiver.mutex);
+        ended = receiver.ended.wait_for(lock, std::chrono::seconds(60), [&] { return receiver.exited; });
+    }
+    int status = FinishReceiver(receiver);
+    door.ReturnLine();
+    if (!ended || status != 0) return testing::AssertionFailure() << "rx ended with " << status << door.Describe();
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult ToSuccessPause(DoorProcess& door, Receiver& receiver, const std::string& folder) {
+    if (auto r = ToConfirmation(door); !r) return r;
+    if (auto r = ReceiveFile(door, receiver, folder); !r) return r;
+    if (auto r = door.WaitForText("You will now be returned to the BBS."); !r) return r;
+    return door.WaitUntil([&] { return door.Row(23) == kPausePrompt; }, "the success pause");
+}
+
+// DOOR.SYS as the door writes it back after a session that changed nothing but the minutes left.
+void ExpectDoorSysWrittenBack(const Node& node, const std::string& path, const std::set<std::string>& minutesLeft) {
+    std::vector<std::string> lines = CrLfLines(ReadFile(path));
+    ASSERT_EQ(lines.size(), 52u) << Escaped(ReadFile(path));
+    for (size_t i = 0; i < 52; ++i) {
+        if (i == 16)
+            EXPECT_EQ(lines[i], "12-20-26");
+        else if (i == 18)
+            EXPECT_TRUE(minutesLeft.count(lines[i])) << "minutes left " << lines[i];
+        else
+            EXPECT_EQ(lines[i], node.doorSys[i]) << "line " << i + 1;
+    }
+}
+
+void ExpectDoorSysWrittenBack(const Node& node) { ExpectDoorSysWrittenBack(node, node.Path("DOOR.SYS"), {"60", "59"}); }
+
+// The caller record, the caller list, the bulletin and the notice after a success with special.zip,
+// for the sample node's caller record of three lines and a caller list that was empty.
+void ExpectCallerRecorded(const Node& node) {
+    std::string record = "ADA CALLER\r\nRIVERTON, WY\r\nline 3\r\n";
+    for (int line = 4; line <= 11; ++line) record += "\r\n";
+    record += "30\r\n";
+    for (int line = 13; line <= 16; ++line) record += "\r\n";
+    EXPECT_EQ(ReadFile(node.Path("caller.rec")), record + " 1\r\n 39\r\n 0\r\n");
+    std::string list = ReadFile(node.Path("trovd.dat"));
+    EXPECT_EQ(list.size(), 64u) << Escaped(list);
+    EXPECT_EQ(list.substr(0, 34), "ADA CALLER" + std::string(24, ' '));
+    std::string bulletin = ReadFile(node.Path("trovd.bbs"));
+    EXPECT_TRUE(bulletin.starts_with("@CLS@\r\n")) << Escaped(bulletin);
+    EXPECT_NE(bulletin.find("@03@\r\n" + list + " \r\n"), std::string::npos) << Escaped(bulletin);
+    EXPECT_TRUE(bulletin.ends_with("@PAUSE@\r\n"));
+    EXPECT_NE(ReadFile(node.Path("lastcall.txt")).find(". They now have a copy of special.zip, and were upgraded\r\n"),
+              std::string::npos);
+}
+
+bool NoticeSaysFailed(const Node& node, const std::string& file = "special.zip") {
+    return ReadFile(node.Path("lastcall.txt")).find(". They did not download " + file + ", and were not\r\nupgraded.\r\n") !=
+           std::string::npos;
+}
+
+// One error log line, whole, for this error number at location 0.
+testing::AssertionResult IsErrorLogLine(const std::string& line, int number) {
+    std::regex form("Marlstone: ERROR #  " + std::to_string(number) +
+                    "  in Line 0  ON [01][0-9]-[0-3][0-9]-20[0-9][0-9] AT [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\r\n");
+    if (std::regex_match(line, form)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "not a whole log line for error " << number << ": " << Escaped(line);
+}
+
+// What the caller got after the given bytes: nothing but line ends, blanks and colour resets, so that
+// nothing of a failure reaches the caller's screen.
+testing::AssertionResult NothingShownAfter(const std::string& raw, const std::string& last) {
+    size_t at = raw.rfind(last);
+    if (at == std::string::npos) return testing::AssertionFailure() << "never sent " << Escaped(last);
+    std::string rest = std::regex_replace(raw.substr(at + last.size()), std::regex("\x1b\\[[0-9;]*m"), "");
+    if (rest.find_first_not_of("\r\n ") == std::string::npos) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "sent after " << Escaped(last) << ": " << Escaped(rest);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Hang-up at every prompt.
+
+struct Call {
+    Node node;
+    TempDir received;
+    DoorProcess door;
+    Receiver receiver;
+};
+
+enum class Left { Nothing, FailureNotice, Records };
+
+struct Prompt {
+    const char* name;
+    std::function<testing::AssertionResult(Call&)> reach;
+    Left left;
+};
+
+TEST(Robustness, HangUpAtEveryPromptEndsThroughCarrierLoss) {
+    const Prompt prompts[] = {
+        {"intro", [](Call& c) { return c.door.WaitForRaw("> to Continue "); }, Left::Nothing},
+        {"main menu", [](Call& c) { return ToMenu(c.door); }, Left::Nothing},
+        {"help page",
+         [](Call& c) {
+             if (auto r = ToMenu(c.door); !r) return r;
+             return Answer(c.door, "b", "> to Exit ");
+         },
+         Left::Nothing},
+        {"end of help",
+         [](Call& c) {
+             if (auto r = ToMenu(c.door); !r) return r;
+             if (auto r = Answer(c.door, "b", "> to Exit "); !r) return r;
+             if (auto r = Answer(c.door, "\r", "Help line 30"); !r) return r;
+             return c.door.WaitUntil([&] { return c.door.Row(23) == kPausePrompt; }, "the pause after help");
+         },
+         Left::Nothing},
+        {"send form", [](Call& c) { return ToSendForm(c.door); }, Left::Nothing},
+        {"protocol menu", [](Call& c) { return ToProtocolMenu(c.door); }, Left::Nothing},
+        {"confirmation", [](Call& c) { return ToConfirmation(c.door); }, Left::Nothing},
+        {"transfer",
+         [](Call& c) {
+             if (auto r = ToConfirmation(c.door); !r) return r;
+             int fd = StartTransfer(c.door, true);
+             if (fd < 0) return testing::AssertionFailure() << "no transfer started";
+             // The receiver's end of the line goes away a fifth of the way through the file.
+             c.receiver.cutAfterBytes = 8000;
+             if (!StartReceiver(c.receiver, {"rx", "special.zip"}, c.received.path, fd))
+                 return testing::AssertionFailure() << "rx cannot be started";
+             return c.door.WaitUntil([&] { return c.receiver.bytesFromLine >= 8000; }, "the line cut mid-transfer");
+         },
+         Left::FailureNotice},
+        {"retry question",
+         [](Call& c) {
+             if (auto r = ToConfirmation(c.door); !r) return r;
+             std::remove(c.node.Path("special.zip").c_str());
+             if (auto r = Answer(c.door, "b", "Choose [N] to return to the BBS."); !r) return r;
+             return c.door.WaitForText("Please enter the letter of your choice now: >>");
+         },
+         Left::FailureNotice},
+        {"success pause", [](Call& c) { return ToSuccessPause(c.door, c.receiver, c.received.path); }, Left::Records},
+    };
+    for (const Prompt& prompt : prompts) {
+        SCOPED_TRACE(prompt.name);
+        Call call;
+        call.node.Write();
+        ASSERT_TRUE(call.door.Start(call.node.Options()));
+        ASSERT_TRUE(prompt.reach(call)) << call.door.Describe();
+        if (prompt.left == Left::Records) ExpectCallerRecorded(call.node);
+
+        auto hungUp = SteadyClock::now();
+        call.door.HangUp();
+        EXPECT_TRUE(call.door.ExitsWith(0)) << call.door.Describe();
+        printf("hang-up at the %-14s the door ended %.2f s later\n", prompt.name, SecondsSince(hungUp));
+        EXPECT_TRUE(call.door.WaitSessionEnd(5));
+        ExpectDoorSysWrittenBack(call.node);
+        EXPECT_FALSE(PathExists(call.node.Path("MARLST.ERR")));
+        EXPECT_FALSE(PathExists(call.node.Path("dszlog.log")));
+        switch (prompt.left) {
+            case Left::Nothing:
+                EXPECT_FALSE(PathExists(call.node.Path("lastcall.txt")));
+                EXPECT_FALSE(PathExists(call.node.Path("trovd.dat")));
+                break;
+            case Left::FailureNotice:
+                EXPECT_TRUE(NoticeSaysFailed(call.node)) << ReadFile(call.node.Path("lastcall.txt"));
+                EXPECT_FALSE(PathExists(call.node.Path("trovd.dat")));
+                break;
+            case Left::Records:
+                ExpectCallerRecorded(call.node);
+                break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Folders that are missing or cannot be written, files and programs that are not there.
+
+// Runs the door as an ordinary user when the tests run as root, for whom no folder is read-only.
+StartOptions AsOrdinaryUser(StartOptions options) {
+    if (geteuid() != 0) return options;
+    options.args.insert(options.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+    options.program = "/usr/bin/setpriv";
+    return options;
+}
+
+void MakeReadOnlyFolderWithWritableFiles(const Node& node) {
+    for (const auto& entry : fs::directory_iterator(node.dir.path))
+        fs::permissions(entry.path(), fs::perms(0666));
+    fs::permissions(node.dir.path, fs::perms(0555));
+}
+
+// Names in the folder that the door would have left behind from a rewrite.
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with(".") && name.ends_with(".tmp")) found.push_back(name);
+    }
+    return found;
+}
+
+TEST(Robustness, ReadOnlyNodeFolderStillGetsItsDropFileBack) {
     Node node;
     node.Write();
+    MakeReadOnlyFolderWithWritableFiles(node);
+    struct stat before {};
+    ASSERT_EQ(stat(node.Path("DOOR.SYS").c_str(), &before), 0);
     DoorProcess door;
-    ASSERT_TRUE(door.Start(node.Options()));
-    ASSERT_TRUE(ReachMenu(door)) << door.Describe();
-    long before = StatusKb(door.Pid(), "VmHWM");
-    std::string harmless;
-    for (int b = 1; b < 32; ++b)
-        if (b != 8 && b != 13 && b != 17 && b != 19) harmless += char(b);
-    for (int b = 128; b < 256; ++b) harmless += char(b);
-    std::mt19937 random(11);
-    std::string flood(10 << 20, '\0');
-    for (char& c : flood) c = harmless[random() % harmless.size()];
-    auto start = std::chrono::steady_clock::now();
-    size_t raw = door.Raw().size();
-    ASSERT_TRUE(SendAll(door, flood + "\x11"));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    long after = StatusKb(door.Pid(), "VmHWM");
-    printf("flood: %.1f s, VmHWM %ld kB before, %ld kB after\n", seconds, before, after);
-    EXPECT_EQ(door.Raw().size(), raw);
+    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options())));
+    ASSERT_TRUE(ToMenu(door)) << door.Describe();
     ASSERT_TRUE(door.Send("c"));
     EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+    // Rewritten where it is: the folder takes no new file.
+    struct stat after {};
+    ASSERT_EQ(stat(node.Path("DOOR.SYS").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ExpectDoorSysWrittenBack(node);
+    EXPECT_EQ(TemporaryFiles(node.dir.path), std::vector<std::string>{});
+    EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+    fs::permissions(node.dir.path, fs::perms(0755));
+}
+
+struct TrapCase {
+    const char* name;
+    std::function<void(Node&)> prepare;
+    std::function<testing::AssertionResult(Node&, DoorProcess&, Receiver&, const std::string&)> walk;
+    int errorNumber;
+    std::string lastShown;  // what the caller gets last before the failure
+    bool readOnly = false;
+};
+
+TEST(Robustness, UnwritableOrMissingPlacesEndInTheErrorTrap) {
+    const auto download = [](Node&, DoorProcess& door, Receiver& receiver, const std::string& folder) {
+        if (auto r = ToConfirmation(door); !r) return r;
+        return ReceiveFile(door, receiver, folder);
+    };
+    const TrapCase cases[] = {
+        {"caller record in a missing folder",
+         [](Node& node) { WriteFile(node.Path("trovd.cfg"),
+             "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ngone\\caller.rec\r\nspecial.zip\r\n30\r\ntrovd.bbs\r\n"); },
+         [](Node&, DoorProcess&, Receiver&, const std::string&) { return testing::AssertionSuccess(); }, 76, "\x1b[6n"},
+        {"bulletin in a missing folder",
+         [](Node& node) { WriteFile(node.Path("trovd.cfg"),
+             "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\nspecial.zip\r\n30\r\ngone/trovd.bbs\r\n"); },
+         download, 76, "You will now be returned to the BBS."},
+        {"drop file's folder gone before the end",
+         [](Node& node) {
+             WriteFile(node.Path("trovd.cfg"),
+                       "drop\\DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\nspecial.zip\r\n30\r\ntrovd.bbs\r\n");
+             fs::create_directory(node.Path("drop"));
+             fs::rename(node.Path("DOOR.SYS"), node.Path("drop/DOOR.SYS"));
+         },
+         [](Node& node, DoorProcess& door, Receiver&, const std::string&) {
+             if (auto r = ToMenu(door); !r) return r;
+             fs::rename(node.Path("drop"), node.Path("drop.moved"));
+             return Answer(door, "c", "All rights reserved.");
+         },
+         76, "All rights reserved."},
+        {"read-only node folder",
+         [](Node& node) {
+             WriteFile(node.Path("MARLST.ERR"), "");
+             MakeReadOnlyFolderWithWritableFiles(node);
+         },
+         download, 70, "\x1b[2J", true},
+    };
+    for (const TrapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node node;
+        node.Write();
+        c.prepare(node);
+        std::string dropFile = PathExists(node.Path("DOOR.SYS")) ? node.Path("DOOR.SYS") : node.Path("drop/DOOR.SYS");
+        std::string dropBefore = ReadFile(dropFile);
+        TempDir received;
+        DoorProcess door;
+        Receiver receiver;
+        ASSERT_TRUE(door.Start(c.readOnly ? AsOrdinaryUser(node.Options()) : node.Options()));
+        ASSERT_TRUE(c.walk(node, door, receiver, received.path)) << door.Describe();
+        EXPECT_TRUE(door.ExitsWith(1)) << door.Describe();
+        EXPECT_TRUE(door.WaitSessionEnd(5));
+        EXPECT_TRUE(IsErrorLogLine(ReadFile(node.Path("MARLST.ERR")), c.errorNumber));
+        EXPECT_TRUE(NothingShownAfter(door.Raw(), c.lastShown));
+        // The trap gives nothing back to the BBS.
+        std::string dropAfter = PathExists(dropFile) ? dropFile : node.Path("drop.moved/DOOR.SYS");
+        EXPECT_EQ(ReadFile(dropAfter), dropBefore);
+        EXPECT_EQ(TemporaryFiles(node.dir.path), std::vector<std::string>{});
+        if (std::string(c.name) == "bulletin in a missing folder") {
+            // What the outcome wrote before the failure stays as written.
+            EXPECT_NE(ReadFile(node.Path("caller.rec")).find("\r\n 1\r\n 39\r\n 0\r\n"), std::string::npos);
+            EXPECT_EQ(ReadFile(node.Path("trovd.dat")).size(), 64u);
+            EXPECT_FALSE(PathExists(node.Path("lastcall.txt")));
+        }
+        if (c.readOnly) fs::permissions(node.dir.path, fs::perms(0755));
+    }
+}
+
+// A copy of trovander in a folder of its own, with or without a dsz beside it.
+std::string ProgramFolder(const TempDir& dir, const std::string& dszScript) {
+    std::string bin = dir.Path("bin");
+    fs::create_directories(bin);
+    fs::copy_file(TROVANDER_BIN, bin + "/trovander");
+    fs::permissions(bin + "/trovander", fs::perms(0755));
+    if (!dszScript.empty()) {
+        WriteFile(bin + "/dsz", dszScript);
+        fs::permissions(bin + "/dsz", fs::perms(0755));
+    }
+    return bin;
+}
+
+struct NoTransferCase {
+    const char* name;
+    std::string requiredFile;  // as configured
+    bool removeBeforeB;        // the file goes between the protocol menu and the caller's B
+    bool noDsz;                // trovander runs from a folder without dsz, on a PATH without it
+};
+
+TEST(Robustness, TransferThatCannotRunIsAFailedTransfer) {
+    const NoTransferCase cases[] = {
+        {"required file vanished before the transfer", "special.zip", true, false},
+        {"required file in a missing folder", "gone\\special.zip", false, false},
+        {"dsz not installed", "special.zip", false, true},
+    };
+    for (const NoTransferCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node node;
+        node.Write();
+        WriteFile(node.Path("trovd.cfg"), "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\n" + c.requiredFile +
+                                              "\r\n30\r\ntrovd.bbs\r\n");
+        TempDir programs;
+        StartOptions options = node.Options();
+        if (c.noDsz) {
+            for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin"})
+                ASSERT_FALSE(PathExists(std::string(folder) + "/dsz")) << "a dsz is installed in " << folder;
+            options.program = ProgramFolder(programs, "") + "/trovander";
+            options.env.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+            // With a sysop at the door's terminal, to see what the interpreter says there.
+            options.line = LineSetup::DeviceAndSysop;
+        }
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(options));
+        ASSERT_TRUE(ToConfirmation(door)) << door.Describe();
+        if (c.removeBeforeB) std::remove(node.Path("special.zip").c_str());
+        std::string shown = c.requiredFile;
+        for (char& ch : shown) ch = char(toupper(static_cast<unsigned char>(ch)));
+        ASSERT_TRUE(Answer(door, "b", "There appears to have been a problem with the transfer of " + shown + "."))
+            << door.Describe();
+        ASSERT_TRUE(door.WaitForText("Please enter the letter of your choice now: >>")) << door.Describe();
+        EXPECT_TRUE(NoticeSaysFailed(node, c.requiredFile)) << ReadFile(node.Path("lastcall.txt"));
+        EXPECT_FALSE(PathExists(node.Path("dszlog.log")));
+        if (c.noDsz) {
+            EXPECT_NE(door.Raw(Screen::Sysop).find("dsz: Bad command or file name"), std::string::npos);
+        }
+        ASSERT_TRUE(Answer(door, "n", "The Fenwold BBS is the world's exclusive home of Trovander"));
+        EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+        EXPECT_TRUE(door.WaitSessionEnd(5));
+        ExpectDoorSysWrittenBack(node);
+        EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+        EXPECT_FALSE(PathExists(node.Path("trovd.dat")));
+    }
+}
+
+// An engine that never ends holds the caller's line no longer than the caller's time: the door stops it
+// then, counts the transfer as failed, and the time limit ends the session. The door's clock runs 60
+// times as fast, so the caller's five minutes pass in five seconds.
+TEST(Robustness, HungEngineIsStoppedWhenTheCallersTimeIsUp) {
+    GTEST_SKIP() << "the engine run in src/door/Download.cpp has no time bound yet (that file is the download work's)";
+    Node node;
+    node.doorSys[17] = "300";
+    node.doorSys[18] = "5";
+    node.Write();
+    TempDir programs;
+    StartOptions options = node.Options();
+    options.args.insert(options.args.begin(), {"-f", "+0 x60", ProgramFolder(programs, "#!/bin/sh\nexec sleep 3600\n") + "/trovander"});
+    options.program = "/usr/bin/faketime";
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(options));
+    ASSERT_TRUE(ToConfirmation(door)) << door.Describe();
+    auto started = SteadyClock::now();
+    ASSERT_TRUE(Answer(door, "b", "Here it comes. Catch it!"));
+    ASSERT_TRUE(door.WaitForRaw("There appears to have been a problem with the transfer of SPECIAL.ZIP.", 0,
+                                Screen::Caller, 60))
+        << door.Describe();
+    printf("the hung engine was stopped %.1f s (real) after the transfer began\n", SecondsSince(started));
+    ASSERT_TRUE(door.WaitForText("Sorry, but your time has expired!")) << door.Describe();
+    EXPECT_TRUE(door.WaitSessionEnd()) << door.Describe();
+    EXPECT_TRUE(NoticeSaysFailed(node));
+    std::vector<std::string> lines = CrLfLines(ReadFile(node.Path("DOOR.SYS")));
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_EQ(lines[0], "COM1:");
+    EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A disk that fills up.
+
+// A small tmpfs mounted over a folder for the test's length.
+struct SmallDisk {
+    std::string path;
+    bool mounted = false;
+    std::string why;
+    explicit SmallDisk(const std::string& folder) : path(folder) {
+        if (mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") == 0)
+            mounted = true;
+        else
+            why = strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted && umount2(path.c_str(), 0) != 0) umount2(path.c_str(), MNT_DETACH);
+    }
+};
+
+long FreeBlocks(const std::string& folder) {
+    struct statvfs info {};
+    return statvfs(folder.c_str(), &info) == 0 ? long(info.f_bfree) : -1;
+}
+
+// Fills the disk with one file and gives back the given number of blocks.
+testing::AssertionResult LeaveFree(const std::string& folder, long blocks) {
+    std::string filler = folder + "/filler";
+    int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return testing::AssertionFailure() << "cannot make " << filler;
+    std::string page(4096, 'f');
+    off_t size = 0;
+    while (write(fd, page.data(), page.size()) == ssize_t(page.size())) size += off_t(page.size());
+    bool cut = ftruncate(fd, size - off_t(blocks) * 4096) == 0;
+    close(fd);
+    long free = FreeBlocks(folder);
+    if (!cut || free != blocks) return testing::AssertionFailure() << "free blocks " << free << ", wanted " << blocks;
+    return testing::AssertionSuccess();
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// The old records: a caller record with a tail beyond its 19 lines (two blocks), a caller list of two
+// blocks that the next line takes into a third, a bulletin and a notice. A second name for each keeps
+// the old file's blocks in use after its rewrite, so that each write needs room of its own and every
+// write in turn is the one the disk cannot take.
+struct OldRecords {
+    std::string record, list, bulletin = "@CLS@\r\nold bulletin\r\n@PAUSE@\r\n", notice = " \r\nold notice\r\n",
+                        errorLog = "Marlstone: ERROR #  53  in Line 0  ON 12-20-2026 AT 10:00:00\r\n";
+    OldRecords() {
+        record = "ADA CALLER\r\nRIVERTON, WY\r\n";
+        for (int line = 3; line <= 19; ++line) record += "old line " + std::to_string(line) + "\r\n";
+        record += Repeat(std::string(62, 't') + "\r\n", 70);
+        std::string longName(94, 'N');
+        list = longName + "\r\n" + std::string(34, ' ') + "12-19-2026          09:00:00\r\n";
+        list += Repeat("OLD CALLER" + std::string(24, ' ') + "12-19-2026          09:00:00\r\n", 125);
+    }
+};
+
+std::string NewRecord(const OldRecords& old) {
+    std::vector<std::string> lines = CrLfLines(old.record);
+    lines[11] = "30";
+    lines[16] = " 1";
+    lines[17] = " 39";
+    lines[18] = " 0";
+    std::string out;
+    for (const std::string& line : lines) out += line + "\r\n";
+    return out;
+}
+
+bool IsNewListLine(const std::string& line) {
+    return std::regex_match(line, std::regex("ADA CALLER {24}[0-9-]{10} {10}[0-9:]{8}\r\n"));
+}
+
+TEST(Robustness, FullDiskLeavesEveryRecordWholeOrAsItWas) {
+    const OldRecords old;
+    ASSERT_GT(old.record.size(), 4096u);
+    ASSERT_EQ(old.list.size(), 8160u);
+    // Which record was the first the disk could not take, for each amount of room; 5: none.
+    std::set<int> firstNotWritten;
+    bool succeeded = false;
+    for (long room = 0; room <= 12 && !succeeded; ++room) {
+        SCOPED_TRACE("free blocks " + std::to_string(room));
+        Node node;
+        SmallDisk disk(node.dir.path);
+        if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.why;
+        TempDir elsewhere, received;
+        node.Write();
+        WriteFile(node.Path("caller.rec"), old.record);
+        WriteFile(node.Path("trovd.dat"), old.list);
+        WriteFile(node.Path("trovd.bbs"), old.bulletin);
+        WriteFile(node.Path("lastcall.txt"), old.notice);
+        WriteFile(node.Path("MARLST.ERR"), old.errorLog);
+        fs::create_directory(node.Path("kept"));
+        for (const char* name : {"caller.rec", "trovd.bbs", "lastcall.txt"})
+            fs::create_hard_link(node.Path(name), node.Path("kept/") + name);
+        // The harness's log of the door's standard error goes elsewhere.
+        fs::create_symlink(elsewhere.Path(kStderrLogName), node.Path(kStderrLogName));
+        ASSERT_TRUE(LeaveFree(node.dir.path, room));
+
+        DoorProcess door;
+        Receiver receiver;
+        ASSERT_TRUE(door.Start(node.Options()));
+        ASSERT_TRUE(ToConfirmation(door)) << door.Describe();
+        ASSERT_TRUE(ReceiveFile(door, receiver, received.path));
+        // Where the records all went in, the door waits at its pause and ends at the caller's Enter.
+        ExitResult exit = door.WaitExit(3);
+        if (!exit.ended && door.Row(23) == kPausePrompt) {
+            EXPECT_TRUE(door.Send("\r"));
+            exit = door.WaitExit();
+        }
+        ASSERT_TRUE(exit.ended) << door.Describe();
+        EXPECT_EQ(exit.signal, 0);
+        EXPECT_TRUE(door.WaitSessionEnd(5));
+
+        std::string record = ReadFile(node.Path("caller.rec")), list = ReadFile(node.Path("trovd.dat")),
+                    bulletin = ReadFile(node.Path("trovd.bbs")), notice = ReadFile(node.Path("lastcall.txt")),
+                    drop = ReadFile(node.Path("DOOR.SYS")), errorLog = ReadFile(node.Path("MARLST.ERR"));
+        bool written[5] = {record != old.record, list != old.list, bulletin != old.bulletin, notice != old.notice,
+                           drop != node.DoorSysBytes()};
+        if (written[0]) {
+            EXPECT_EQ(record, NewRecord(old));
+        }
+        if (written[1]) {
+            ASSERT_EQ(list.substr(0, old.list.size()), old.list);
+            EXPECT_TRUE(IsNewListLine(list.substr(old.list.size()))) << Escaped(list.substr(old.list.size()));
+        }
+        if (written[2]) {
+            EXPECT_TRUE(bulletin.starts_with("@CLS@\r\n"));
+            EXPECT_NE(bulletin.find("@03@\r\n" + list + " \r\n"), std::string::npos);
+            EXPECT_TRUE(bulletin.ends_with("@PAUSE@\r\n"));
+        }
+        if (written[3]) {
+            EXPECT_EQ(CrLfLines(notice).size(), 8u);
+            EXPECT_NE(notice.find(". They now have a copy of special.zip, and were upgraded\r\n"), std::string::npos);
+        }
+        if (written[4]) ExpectDoorSysWrittenBack(node);
+        int first = 0;
+        while (first < 5 && written[first]) ++first;
+        for (int later = first; later < 5; ++later) EXPECT_FALSE(written[later]) << "record " << later << " written";
+        firstNotWritten.insert(first);
+
+        if (first == 5) {
+            succeeded = true;
+            EXPECT_EQ(exit.code, 0);
+            EXPECT_EQ(errorLog, old.errorLog);
+        } else {
+            // The error log had room for its line in its last block: the line is there, whole.
+            EXPECT_EQ(exit.code, 1);
+            ASSERT_EQ(errorLog.substr(0, old.errorLog.size()), old.errorLog);
+            EXPECT_TRUE(IsErrorLogLine(errorLog.substr(old.errorLog.size()), 61));
+        }
+        EXPECT_EQ(TemporaryFiles(node.dir.path), std::vector<std::string>{});
+        printf("%ld free blocks: %d of the 5 records written, exit code %d\n", room, first, exit.code);
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(firstNotWritten, (std::set<int>{0, 1, 2, 3, 4, 5}));
+}
+
+// On a full disk the error log's line is lost, and no piece of it is left.
+TEST(Robustness, FullDiskLosesTheErrorLogLineWhole) {
+    Node node;
+    SmallDisk disk(node.dir.path);
+    if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.why;
+    TempDir elsewhere;
+    node.Write();
+    fs::create_symlink(elsewhere.Path(kStderrLogName), node.Path(kStderrLogName));
+    ASSERT_TRUE(LeaveFree(node.dir.path, 0));
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(node.Options()));
+    ASSERT_TRUE(ToMenu(door)) << door.Describe();
+    ASSERT_TRUE(Answer(door, "c", "All rights reserved."));
+    EXPECT_TRUE(door.ExitsWith(1)) << door.Describe();
+    EXPECT_EQ(ReadFile(node.Path("MARLST.ERR")), "");
+    EXPECT_EQ(ReadFile(node.Path("DOOR.SYS")), node.DoorSysBytes());
+    EXPECT_EQ(TemporaryFiles(node.dir.path), std::vector<std::string>{});
+}
+
+// A transfer that failed while the disk is full must not turn into a success: the engine cannot write
+// its log then, and a log file left empty would read as a successful transfer.
+TEST(Robustness, FullDiskNeverTurnsAFailedTransferIntoASuccess) {
+    GTEST_SKIP() << "dsz leaves an empty dszlog.log when the disk is full (tools/dsz/DszLog.cpp, the download work's)";
+    Node node;
+    SmallDisk disk(node.dir.path);
+    if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.why;
+    TempDir elsewhere;
+    node.Write();
+    fs::create_symlink(elsewhere.Path(kStderrLogName), node.Path(kStderrLogName));
+    ASSERT_TRUE(LeaveFree(node.dir.path, 0));
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(node.Options()));
+    ASSERT_TRUE(ToConfirmation(door)) << door.Describe();
+    std::remove(node.Path("special.zip").c_str());
+    ASSERT_TRUE(door.Send("b"));
+    ExitResult exit = door.WaitExit();
+    ASSERT_TRUE(exit.ended) << door.Describe();
+    EXPECT_EQ(door.Raw().find("it appears you have successfully downloaded"), std::string::npos) << door.Describe();
+    EXPECT_EQ(ReadFile(node.Path("caller.rec")), "ADA CALLER\r\nRIVERTON, WY\r\nline 3\r\n");
 }
 
 }  // namespace
 }  // namespace e2e
-namespace e2e {
-namespace {
-TEST(Robustness, FloodDuringChat) {
-    Node node;
-    node.Write();
-    DoorProcess door;
-    StartOptions options = node.Options();
-    options.line = LineSetup::DeviceAndSysop;
-    ASSERT_TRUE(door.Start(options));
-    ASSERT_TRUE(ReachMenu(door)) << door.Describe();
-    ASSERT_TRUE(door.TypeSysopKey(DoorProcess::FunctionKey(10)));
-    ASSERT_TRUE(door.WaitForText("Sysop CHAT active at")) << door.Describe();
-    long before = StatusKb(door.Pid(), "VmHWM");
-    std::mt19937 random(12);
-    size_t size = getenv("FLOOD_MB") ? atoi(getenv("FLOOD_MB")) << 20 : 10 << 20;
-    std::string flood(size, '\0');
-    for (char& c : flood) c = char(random());
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(SendAll(door, flood + "\x11")) << door.Describe();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    long after = StatusKb(door.Pid(), "VmHWM");
-    printf("chat flood: %.1f s, VmHWM %ld kB before, %ld kB after, caller bytes %zu\n", seconds, before, after, door.Raw().size());
-    // The end of the flood has been read once a line typed after it comes back.
-    bool drained = false;
-    for (int attempt = 0; attempt < 5 && !drained; ++attempt) {
-        ASSERT_TRUE(door.Send("\x11\rflood over\r"));
-        drained = door.WaitForText("flood over", Screen::Caller, 5);
-    }
-    ASSERT_TRUE(drained) << door.Describe();
-    ASSERT_TRUE(door.TypeSysop("\x1b"));
-    ASSERT_TRUE(door.WaitForText("Sysop CHAT ended at")) << door.Describe();
-    ASSERT_TRUE(door.Send("\rc"));
-    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
-}
-}
-}

@@ -39,11 +39,14 @@ TEST_F(SysopTerminalTest, TerminalGoneAwayLeavesTheDoorHeadless) {
     SetClock(&counting);
     fflush(stdout);
     int savedIn = dup(0), savedOut = dup(1);
-    auto* oldHup = signal(SIGHUP, SIG_IGN);
+    // ncurses takes some signals for itself, and the test process gets every handler back afterwards.
+    struct sigaction handlers[NSIG];
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, nullptr, &handlers[sig]);
+    signal(SIGHUP, SIG_IGN);
     dup2(slave, 0);
     dup2(slave, 1);
-    const char* oldTerm = getenv("TERM");
-    std::string termBefore = oldTerm ? oldTerm : "", localeBefore = setlocale(LC_CTYPE, nullptr);
+    const bool hadTerm = getenv("TERM") != nullptr;
+    const std::string termBefore = hadTerm ? getenv("TERM") : "", localeBefore = setlocale(LC_CTYPE, nullptr);
     setenv("TERM", "xterm-256color", 1);
 
     LocalTerminalStart();
@@ -61,13 +64,17 @@ TEST_F(SysopTerminalTest, TerminalGoneAwayLeavesTheDoorHeadless) {
     close(savedIn);
     close(savedOut);
     close(slave);
-    signal(SIGHUP, oldHup);
-    if (oldTerm) setenv("TERM", termBefore.c_str(), 1); else unsetenv("TERM");
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &handlers[sig], nullptr);
+    if (hadTerm)
+        setenv("TERM", termBefore.c_str(), 1);
+    else
+        unsetenv("TERM");
     setlocale(LC_CTYPE, localeBefore.c_str());
     SetClock(&clock.clock);
 
     ASSERT_TRUE(started);
-    EXPECT_EQ(input, "-1");  // the call's time-out still came
+    EXPECT_EQ(input, "-1");     // the call's time-out still came
     EXPECT_EQ(hangUpPolls, 1);  // seen once, then left alone: no spin
     EXPECT_TRUE(headless);
 }
