@@ -1,5 +1,6 @@
 // The download path up to the engine's end: the sysop's "sendform.txt", the protocol menu, the last
 // confirmation, the refusal for local sessions, and the engine run through the command interpreter.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <unistd.h>
@@ -42,6 +43,9 @@ void PointEngineLogHere() {
     if (getcwd(cwd, sizeof cwd)) log = std::string(cwd) + "/" + log;
     setenv("DSZLOG", log.c_str(), 1);
 }
+
+// Seconds the engine may run: the minutes the caller has left, at least one.
+int EngineTimeBound() { return std::max<int>(session.minutesLeft, 1) * 60; }
 
 // The engine's command line as the interpreter would split it, except that the required file stays one
 // word however it is written: a configured path is a name, and blanks in it do not make more words.
@@ -106,7 +110,9 @@ Screen TransferRun(char protocolLetter) {
     RunCommand("if exist dszlog.log del dszlog.log");
     ClearScreen(0);
     PointEngineLogHere();
-    RunProgram(DszWords(session.commPort, protocolLetter, door.requiredFile));
+    // An engine that hangs holds the caller's line no longer than the caller's time: it is stopped then,
+    // and the transfer counts as failed.
+    RunProgram(DszWords(session.commPort, protocolLetter, door.requiredFile), EngineTimeBound());
     return CheckTransfer();
 }
 

@@ -292,13 +292,13 @@ std::string FindProgram(const std::string& word) {
     return "";
 }
 
-void RunProgram(const std::vector<std::string>& words) {
+void RunProgram(const std::vector<std::string>& words, int timeoutSeconds) {
     if (words.empty() || words[0].empty()) return;
     for (const std::string& w : words)
         if (w.find('\0') != std::string::npos) return;
     std::vector<Word> program;
     for (const std::string& w : words) program.push_back({w, 0});
-    RunProgram(program, 0);
+    RunProgram(program, timeoutSeconds);
 }
 
 void RunCommand(const std::string& line) { RunCommand(line, 0); }

@@ -18,8 +18,9 @@ void RunCommand(const std::string& line);
 void RunCommand(const std::string& line, int timeoutSeconds);
 
 // A program run as RunCommand runs one, its words given one by one instead of split from a line: for
-// an argument that is data, such as a configured file path, which may hold blanks.
-void RunProgram(const std::vector<std::string>& words);
+// an argument that is data, such as a configured file path, which may hold blanks. The bound is as
+// RunCommand's.
+void RunProgram(const std::vector<std::string>& words, int timeoutSeconds = 0);
 
 // Where the program named by the first word of a command line would be found ("" when nowhere).
 std::string FindProgram(const std::string& word);

@@ -439,7 +439,6 @@ TEST(Robustness, TransferThatCannotRunIsAFailedTransfer) {
 // then, counts the transfer as failed, and the time limit ends the session. The door's clock runs 60
 // times as fast, so the caller's five minutes pass in five seconds.
 TEST(Robustness, HungEngineIsStoppedWhenTheCallersTimeIsUp) {
-    GTEST_SKIP() << "the engine run in src/door/Download.cpp has no time bound yet (that file is the download work's)";
     Node node;
     node.doorSys[17] = "300";
     node.doorSys[18] = "5";
@@ -650,19 +649,25 @@ TEST(Robustness, FullDiskLosesTheErrorLogLineWhole) {
 // A transfer that failed while the disk is full must not turn into a success: the engine cannot write
 // its log then, and a log file left empty would read as a successful transfer.
 TEST(Robustness, FullDiskNeverTurnsAFailedTransferIntoASuccess) {
-    GTEST_SKIP() << "dsz leaves an empty dszlog.log when the disk is full (tools/dsz/DszLog.cpp, the download work's)";
     Node node;
     SmallDisk disk(node.dir.path);
     if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.why;
     TempDir elsewhere;
     node.Write();
     fs::create_symlink(elsewhere.Path(kStderrLogName), node.Path(kStderrLogName));
+    std::remove(node.Path("special.zip").c_str());  // before the disk is filled, or it frees blocks
     ASSERT_TRUE(LeaveFree(node.dir.path, 0));
     DoorProcess door;
     ASSERT_TRUE(door.Start(node.Options()));
     ASSERT_TRUE(ToConfirmation(door)) << door.Describe();
-    std::remove(node.Path("special.zip").c_str());
+    // The failure is told (or, where even the door's copy of its failure log cannot be made, the error
+    // trap ends the session); the caller then goes back to the BBS.
     ASSERT_TRUE(door.Send("b"));
+    ASSERT_TRUE(door.WaitUntil(
+        [&] { return door.Raw().find("Would you like to try this process again?") != std::string::npos || door.WaitExit(0).ended; },
+        "the failure told or the door ended"))
+        << door.Describe();
+    if (!door.WaitExit(0).ended) ASSERT_TRUE(door.Send("n"));
     ExitResult exit = door.WaitExit();
     ASSERT_TRUE(exit.ended) << door.Describe();
     EXPECT_EQ(door.Raw().find("it appears you have successfully downloaded"), std::string::npos) << door.Describe();
