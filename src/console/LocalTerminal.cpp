@@ -131,6 +131,24 @@ constexpr FunctionKey kFunctionKeys[] = {
     {KEY_C3, 81},    {KEY_IC, 82},    {KEY_DC, 83},
 };
 
+// Terminals send the cursor keys in two forms: "application" (ESC O A), which the terminal description
+// usually names and the keypad mode asks for, and "normal" (ESC [ A), which they send before that mode
+// reaches them (at the start, and again after a shell) or when they ignore it. Both forms are keys.
+struct KeySequence {
+    const char* sequence;
+    int key;
+};
+constexpr KeySequence kCursorKeyForms[] = {
+    {"\033[A", KEY_UP},   {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+    {"\033[H", KEY_HOME}, {"\033[F", KEY_END},  {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},
+    {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT}, {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
+};
+
+void DefineCursorKeyForms() {
+    for (const KeySequence& k : kCursorKeyForms)
+        if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
+}
+
 // The PC keyboard's scan codes of the letter keys, which Alt reports.
 constexpr char kAltLetters[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
 constexpr int kFirstAltScan = 16;
@@ -187,6 +205,7 @@ void LocalTerminalStart() {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    DefineCursorKeyForms();
     nodelay(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);

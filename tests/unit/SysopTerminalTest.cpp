@@ -7,6 +7,9 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "SessionFixture.h"
 #include "console/LocalTerminal.h"
@@ -30,53 +33,100 @@ struct CountingClock : FakeClock {
 
 using SysopTerminalTest = SessionFixture;
 
-TEST_F(SysopTerminalTest, TerminalGoneAwayLeavesTheDoorHeadless) {
+// The test process's standard input and output lent to a pty, the sysop's terminal for the test, and
+// everything ncurses changes (signal handlers, TERM, the character type) given back afterwards.
+struct LentTerminal {
     int master = -1, slave = -1;
-    winsize size{25, 80, 0, 0};
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    int savedIn = -1, savedOut = -1;
+    struct sigaction handlers[NSIG];
+    bool hadTerm = false;
+    std::string termBefore, localeBefore;
+
+    LentTerminal() {
+        winsize size{25, 80, 0, 0};
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+        fflush(stdout);
+        savedIn = dup(0);
+        savedOut = dup(1);
+        for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, nullptr, &handlers[sig]);
+        signal(SIGHUP, SIG_IGN);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        hadTerm = getenv("TERM") != nullptr;
+        termBefore = hadTerm ? getenv("TERM") : "";
+        localeBefore = setlocale(LC_CTYPE, nullptr);
+        setenv("TERM", "xterm-256color", 1);
+    }
+    ~LentTerminal() {
+        LocalTerminalStop();
+        fflush(stdout);
+        dup2(savedIn, 0);
+        dup2(savedOut, 1);
+        close(savedIn);
+        close(savedOut);
+        close(slave);
+        if (master >= 0) close(master);
+        for (int sig = 1; sig < NSIG; ++sig)
+            if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &handlers[sig], nullptr);
+        if (hadTerm)
+            setenv("TERM", termBefore.c_str(), 1);
+        else
+            unsetenv("TERM");
+        setlocale(LC_CTYPE, localeBefore.c_str());
+    }
+};
+
+TEST_F(SysopTerminalTest, TerminalGoneAwayLeavesTheDoorHeadless) {
     CountingClock counting;
     counting.now = clock.clock.now;
     SetClock(&counting);
-    fflush(stdout);
-    int savedIn = dup(0), savedOut = dup(1);
-    // ncurses takes some signals for itself, and the test process gets every handler back afterwards.
-    struct sigaction handlers[NSIG];
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, nullptr, &handlers[sig]);
-    signal(SIGHUP, SIG_IGN);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    const bool hadTerm = getenv("TERM") != nullptr;
-    const std::string termBefore = hadTerm ? getenv("TERM") : "", localeBefore = setlocale(LC_CTYPE, nullptr);
-    setenv("TERM", "xterm-256color", 1);
-
-    LocalTerminalStart();
-    bool started = LocalTerminalActive() && LocalKeyboardFd() >= 0;
-    close(master);  // the sysop's window is closed
-    ReadInput(1, 3, 10, 0);
-    std::string input = session.inputText;
-    int hangUpPolls = counting.hangUpPolls;
-    bool headless = LocalKeyboardFd() == -1 && !LocalTerminalActive();
-    LocalTerminalStop();
-
-    fflush(stdout);
-    dup2(savedIn, 0);
-    dup2(savedOut, 1);
-    close(savedIn);
-    close(savedOut);
-    close(slave);
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &handlers[sig], nullptr);
-    if (hadTerm)
-        setenv("TERM", termBefore.c_str(), 1);
-    else
-        unsetenv("TERM");
-    setlocale(LC_CTYPE, localeBefore.c_str());
+    bool started = false, headless = false;
+    std::string input;
+    int hangUpPolls = 0;
+    {
+        LentTerminal terminal;
+        ASSERT_GE(terminal.master, 0);
+        LocalTerminalStart();
+        started = LocalTerminalActive() && LocalKeyboardFd() >= 0;
+        close(terminal.master);  // the sysop's window is closed
+        terminal.master = -1;
+        ReadInput(1, 3, 10, 0);
+        input = session.inputText;
+        hangUpPolls = counting.hangUpPolls;
+        headless = LocalKeyboardFd() == -1 && !LocalTerminalActive();
+    }
     SetClock(&clock.clock);
 
     ASSERT_TRUE(started);
     EXPECT_EQ(input, "-1");     // the call's time-out still came
     EXPECT_EQ(hangUpPolls, 1);  // seen once, then left alone: no spin
     EXPECT_TRUE(headless);
+}
+
+// A terminal sends its cursor keys in the normal form until the keypad mode reaches it (at the start,
+// and after a shell), and in the application form after: the sysop's key is the same either way.
+TEST_F(SysopTerminalTest, CursorKeysInEitherFormAreTheSameKeys) {
+    const struct {
+        const char* sent;
+        std::string key;
+    } cases[] = {
+        {"\x1b[H", std::string("\0G", 2)}, {"\x1bOH", std::string("\0G", 2)}, {"\x1b[A", std::string("\0H", 2)},
+        {"\x1bOA", std::string("\0H", 2)}, {"\x1b[D", std::string("\0K", 2)}, {"\x1bOB", std::string("\0P", 2)},
+    };
+    std::vector<std::string> keys;
+    {
+        LentTerminal terminal;
+        ASSERT_GE(terminal.master, 0);
+        LocalTerminalStart();
+        ASSERT_TRUE(LocalTerminalActive());
+        for (const auto& c : cases) {
+            ASSERT_EQ(write(terminal.master, c.sent, strlen(c.sent)), ssize_t(strlen(c.sent)));
+            pollfd ready{0, POLLIN, 0};
+            poll(&ready, 1, 2000);
+            keys.push_back(ReadLocalKey());
+        }
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(keys[i], cases[i].key) << "sent ESC" << (cases[i].sent + 1);
 }
 
 }  // namespace
