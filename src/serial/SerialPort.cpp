@@ -30,7 +30,7 @@ constexpr int kRtsCtsBit = 2;
 constexpr int kWaitSliceMs = 250;
 // Output goes out in pieces so that the caller's XOFF stops it within a piece on lines where the kernel
 // does not do XON/XOFF itself (sockets, pipes).
-constexpr size_t kWriteChunk = 512;
+constexpr size_t kWriteChunk = 4096;
 constexpr int16_t kDeviceUnavailable = 68;
 
 struct SavedTty {
@@ -195,16 +195,22 @@ void Fill() {
 
 // The caller's XOFF can stop the line between poll() and write(), and a write that waited then would
 // wait for an XON it can no longer read. The descriptor is blocking for the programs the door runs (and
-// may be the BBS's), so it is non-blocking for the one write only.
-ssize_t WriteWithoutWaiting(const char* bytes, size_t size) {
-    int flags = fcntl(line.outFd, F_GETFL);
-    bool toggled = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(line.outFd, F_SETFL, flags | O_NONBLOCK) == 0;
-    ssize_t n = write(line.outFd, bytes, size);
-    int savedErrno = errno;
-    if (toggled) fcntl(line.outFd, F_SETFL, flags);
-    errno = savedErrno;
-    return n;
-}
+// may be the BBS's), so it is non-blocking only while one send is under way.
+struct NonBlockingWrites {
+    int fd;
+    int flags;
+    bool toggled;
+    explicit NonBlockingWrites(int descriptor) : fd(descriptor), flags(fcntl(descriptor, F_GETFL)) {
+        toggled = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    }
+    ~NonBlockingWrites() {
+        int savedErrno = errno;
+        if (toggled) fcntl(fd, F_SETFL, flags);
+        errno = savedErrno;
+    }
+    NonBlockingWrites(const NonBlockingWrites&) = delete;
+    NonBlockingWrites& operator=(const NonBlockingWrites&) = delete;
+};
 
 bool HungUp(int fd, short events) {
     pollfd p{fd, events, 0};
@@ -321,11 +327,18 @@ int CarrierLost() { return Down() ? 1 : 0; }
 
 void SendString(const std::string& text) {
     if (!line.open) return;
+    NonBlockingWrites nonBlocking(line.outFd);
     size_t sent = 0;
+    // The line is looked at closely (input, hang-up, the modem's carrier) before the first piece, after
+    // a wait that timed out, and whenever poll() reports something other than room for output.
+    bool lookAtLine = true;
     while (sent < text.size()) {
-        if (Down()) {
-            if (eventArmed) throw ::CarrierLost{};
-            return;
+        if (lookAtLine || lineSignalled || line.down) {
+            if (Down()) {
+                if (eventArmed) throw ::CarrierLost{};
+                return;
+            }
+            lookAtLine = false;
         }
         // While the buffer is full the caller's bytes are left to the kernel, except when only the
         // caller's XON can let us go on: then what does not fit is lost, as in a UART overrun. A tty
@@ -336,10 +349,18 @@ void SendString(const std::string& text) {
         pollfd p[2] = {{line.outFd, short(line.heldByCaller ? 0 : POLLOUT), 0},
                        {line.inFd, POLLIN | POLLRDHUP, 0}};
         int ready = poll(p, (room || overrun) ? 2 : 1, kWaitSliceMs);
-        if (ready <= 0) continue;
+        if (ready <= 0) {
+            lookAtLine = true;
+            continue;
+        }
         if (overrun && (p[1].revents & POLLIN) && !(p[0].revents & POLLOUT)) ReadSome(kBufferSize, false);
+        if ((p[0].revents & ~POLLOUT) || (p[1].revents & ~POLLIN) || (room && (p[1].revents & POLLIN))) {
+            // The caller's bytes (an XOFF among them) are taken in, or the line is going down.
+            lookAtLine = true;
+            continue;
+        }
         if (line.heldByCaller || !(p[0].revents & POLLOUT)) continue;
-        ssize_t n = WriteWithoutWaiting(text.data() + sent, std::min(text.size() - sent, kWriteChunk));
+        ssize_t n = write(line.outFd, text.data() + sent, std::min(text.size() - sent, kWriteChunk));
         if (n > 0)
             sent += size_t(n);
         else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)

@@ -67,22 +67,32 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
             if (session.localOnly != 1) SerialPort::SendString(joined + std::string(1, '\0'));
             session.cursorRow = int16_t(std::min<size_t>(lines.size(), 32767));
         } else {
+            // A page goes out at once: one write to the caller and one redraw of the sysop's screen.
+            std::string pageBytes;
+            auto sendPage = [&] {
+                if (!pageBytes.empty()) SerialPort::SendString(pageBytes);
+                pageBytes.clear();
+                if (session.localDisplay != 0) LocalRefresh();
+            };
             int page = 1;
             for (const std::string& line : lines) {
-                if (session.localDisplay != 0) {
-                    LocalWrite(line + "\r\n");
-                    LocalRefresh();
+                if (session.localDisplay != 0) LocalWrite(line + "\r\n");
+                if (session.localOnly != 1) {
+                    pageBytes += line;
+                    pageBytes += '\0';
+                    pageBytes += session.lineEndText;
                 }
-                if (session.localOnly != 1) SerialPort::SendString(line + std::string(1, '\0') + session.lineEndText);
                 ++session.cursorRow;
                 session.cursorColumn = 1;
                 if (++page == kPageLines + 1) {
+                    sendPage();
                     PressEnterOrExit();
                     if (session.inputText == "E" || session.inputText == "e") break;
                     page = 1;
                     ClearScreen(0);
                 }
             }
+            sendPage();
         }
         if (pauseAtEnd == 1) PressEnter();
     });
