@@ -788,8 +788,17 @@ void MeasureSessions() {
     std::this_thread::sleep_for(std::chrono::seconds(options.sessionsCpuSeconds));
     for (auto& d : doors) c1 += CpuNs(d->pid);
     const double seconds = double(NowNs() - t0) / 1e9;
+    // Every caller hangs up at once (the BBS's SIGHUP); each door must end through its carrier-loss
+    // path: exit code 0 and its DOOR.SYS written back (line 17 in the dashed form).
     for (auto& d : doors) kill(d->pid, SIGHUP);
+    int clean = 0;
+    for (auto& d : doors) {
+        d->Stop();
+        bool exitedZero = WIFEXITED(d->status) && WEXITSTATUS(d->status) == 0;
+        if (exitedZero && ReadFile(d->folder + "/DOOR.SYS").find("\r\n12-20-26\r\n") != std::string::npos) ++clean;
+    }
     const bool any = !doors.empty();
+    const int started = int(doors.size());
     doors.clear();
 
     if (memoryAtMenuKb < 0 && any) memoryAtMenuKb = firstKb;
@@ -801,6 +810,8 @@ void MeasureSessions() {
          Fmt("Pss %.0f kB a session", double(pss) / std::max(1, atMenu)), "",
          Fmt("%d at the main menu; sum VmRSS %.1f MB; largest VmHWM %ld kB; Pss counts shared library pages once",
              atMenu, rss / 1024.0, largest)});
+    Add({Fmt("hang-up of %d sessions at once", started), Fmt("%d of %d ended cleanly", clean, started), "", "", "all",
+         "exit code 0 and DOOR.SYS written back, after the SIGHUP a BBS sends when its caller hangs up"});
     Add({Fmt("idle CPU, %d sessions at the menu", options.sessions),
          Fmt("%.1f ms CPU in %.0f s = %.3f %% of a core, all together", double(c1 - c0) / 1e6, seconds,
              double(c1 - c0) / 1e7 / seconds),
