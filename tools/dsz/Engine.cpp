@@ -14,9 +14,15 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
+
+constexpr int kProgressPipeBytes = 1 << 20;
+constexpr long kProgressBatchNs = 50'000'000;
 
 volatile sig_atomic_t gSignal = 0;
 volatile sig_atomic_t gEngine = 0;
@@ -102,6 +108,9 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
         close(progress[1]);
         return result;
     }
+    // The engine reports every block it sends; a pipe with room for a good many reports lets dsz read
+    // them in batches (below) without the engine waiting on it.
+    bool roomyPipe = fcntl(progress[1], F_SETPIPE_SZ, kProgressPipeBytes) >= kProgressPipeBytes;
     // Blocked until the engine's pid is known, so that a hang-up in between still reaches it.
     BlockHangUpSignals(SIG_BLOCK);
     pid_t pid = -1;
@@ -140,13 +149,19 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
     result.started = true;
 
     EngineProgress seen;
-    char buffer[4096];
+    std::vector<char> buffer(kProgressPipeBytes);
     for (;;) {
-        ssize_t n = read(progress[0], buffer, sizeof buffer);
+        ssize_t n = read(progress[0], buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        WriteAll(STDERR_FILENO, buffer, static_cast<size_t>(n));
-        ScanEngineOutput(seen, std::string_view(buffer, static_cast<size_t>(n)));
+        WriteAll(STDERR_FILENO, buffer.data(), static_cast<size_t>(n));
+        ScanEngineOutput(seen, std::string_view(buffer.data(), static_cast<size_t>(n)));
+        // Woken for every report, dsz would cost a fast engine a fifth of its speed; the sysop's screen
+        // is no worse for seeing the reports a few times a second in batches.
+        if (static_cast<size_t>(n) < buffer.size()) {
+            timespec pause{0, roomyPipe ? kProgressBatchNs : kProgressBatchNs / 10};
+            nanosleep(&pause, nullptr);
+        }
     }
     close(progress[0]);
     int status = WaitForEngine(pid);
