@@ -1,6 +1,9 @@
 // The system clock (local time of day, monotonic waits) behind the one clock interface.
 #include "console/Clock.h"
 
+#include "console/LocalTerminal.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -19,7 +22,23 @@ struct SystemClock : Clock {
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
-    int Poll(pollfd* fds, int count, int timeoutMs) override { return poll(fds, nfds_t(count), timeoutMs); }
+    // Before the door sleeps, the sysop's screen gets the draw it may have put off: once the frame is
+    // over, and only when nothing has come by then (a caller answering each page at once is shown the
+    // pages as fast as they go, and the sysop the page that stands once a frame).
+    int Poll(pollfd* fds, int count, int timeoutMs) override {
+        int ready = poll(fds, nfds_t(count), 0);
+        if (ready != 0 || timeoutMs == 0) return ready;
+        int dueMs = LocalTerminalDrawDueMs();
+        if (dueMs > 0) {
+            int first = timeoutMs < 0 ? dueMs : std::min(dueMs, timeoutMs);
+            ready = poll(fds, nfds_t(count), first);
+            if (ready != 0) return ready;
+            if (timeoutMs > 0) timeoutMs -= first;
+        }
+        LocalTerminalFlush();
+        if (timeoutMs == 0) return 0;
+        return poll(fds, nfds_t(count), timeoutMs);
+    }
 };
 
 SystemClock systemClock;

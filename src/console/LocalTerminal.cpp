@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <langinfo.h>
 #include <termios.h>
@@ -36,12 +37,25 @@ struct Terminal {
     bool colours = false;
     int cursorShown = -1;        // what curs_set was last told
     bool redrawAll = true;
+    bool drawPending = false;    // the grid changed since the last draw, which was put off
+    int64_t lastLargeDrawMs = -1;
     Cell shown[25][80]{};        // what the terminal shows now
     std::deque<std::string> pushed;
     std::deque<KeyEvent> lookahead;
 };
 
 Terminal term;
+
+constexpr int64_t kFrameMs = 20;
+constexpr int kLargeDrawRows = 8;
+
+int64_t MonotonicNowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void DrawNow();
 
 // PC colour numbers (blue = 1, red = 4) to the terminal's (red = 1, blue = 4).
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
@@ -223,6 +237,7 @@ void LocalTerminalStart() {
 
 void LocalTerminalStop() {
     if (!term.active) return;
+    LocalTerminalFlush();
     term.active = false;
     if (!term.suspended) endwin();
     term.suspended = false;
@@ -236,6 +251,7 @@ bool LocalTerminalActive() { return term.active && !term.gone; }
 
 void LocalTerminalSuspend() {
     if (!term.active || term.suspended) return;
+    LocalTerminalFlush();
     def_prog_mode();
     endwin();
     term.foreground = tcgetpgrp(STDIN_FILENO);
@@ -254,6 +270,38 @@ void LocalTerminalResume() {
 }
 
 void LocalTerminalDraw() {
+    if (!Readable()) return;
+    // Every change is drawn at once, except that a change of most of the screen (a page of text, a
+    // cleared screen) comes at most once a frame: a long file paged as fast as the caller answers is
+    // drawn as it stands once a frame, and as it ends when the door next waits.
+    int changedRows = 0;
+    for (int r = 0; r < 25; ++r)
+        if (std::memcmp(localScreen.cells[r], term.shown[r], sizeof term.shown[r]) != 0) ++changedRows;
+    int64_t now = MonotonicNowMs();
+    bool large = changedRows > kLargeDrawRows;
+    bool recent = term.lastLargeDrawMs >= 0 && now >= term.lastLargeDrawMs && now - term.lastLargeDrawMs < kFrameMs;
+    if (!term.redrawAll && recent && (large || term.drawPending)) {
+        term.drawPending = true;
+        return;
+    }
+    if (large) term.lastLargeDrawMs = now;
+    DrawNow();
+}
+
+void LocalTerminalFlush() {
+    if (term.drawPending) DrawNow();
+}
+
+int LocalTerminalDrawDueMs() {
+    if (!term.drawPending) return -1;
+    int64_t since = MonotonicNowMs() - term.lastLargeDrawMs;
+    return since < 0 || since >= kFrameMs ? 0 : int(kFrameMs - since);
+}
+
+namespace {
+
+void DrawNow() {
+    term.drawPending = false;
     if (!Readable()) return;
     for (int r = 0; r < 25; ++r) {
         const Cell* row = localScreen.cells[r];
@@ -275,6 +323,8 @@ void LocalTerminalDraw() {
     wnoutrefresh(stdscr);
     doupdate();
 }
+
+}  // namespace
 
 void LocalTerminalBeep() {
     if (Readable()) beep();

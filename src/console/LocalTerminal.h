@@ -16,8 +16,13 @@ bool LocalTerminalActive();
 // Hand the terminal to a program (the shell) and take it back afterwards, redrawing the grid.
 void LocalTerminalSuspend();
 void LocalTerminalResume();
-// Draw the grid on the terminal (no-op when headless).
+// Draw the grid on the terminal (no-op when headless). Draws come at most once a frame; one that comes
+// sooner is left pending for the next, or for LocalTerminalFlush.
 void LocalTerminalDraw();
+// Draw what is pending now: before the door waits, and before the terminal is handed over or given back.
+void LocalTerminalFlush();
+// Milliseconds until the pending draw is due (0: now), -1 when nothing is pending.
+int LocalTerminalDrawDueMs();
 void LocalTerminalBeep();
 
 // The next key of the local keyboard, without waiting: "" when none, one character for an ordinary key,
