@@ -4,48 +4,29 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "console/ConsoleHelpers.h"
-#include "console/LocalScreen.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
+#include "dropfiles/TextLines.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 
 namespace {
 
+// The lines CALLINFO.BBS keeps its own way; the others are kept the shared way of their field.
 enum class As : uint8_t {
-    kText,
+    kShared,
     kSpeedCode,  // a one-digit code for the common speeds, any other text as it is
-    kInteger,
-    kLong,
-};
-
-struct CallinfoLine {
-    As as;
-    std::string DoorSession::*text = nullptr;
-    int16_t DoorSession::*integer = nullptr;
-    int32_t DoorSession::*longValue = nullptr;
-    int16_t DoorSession::*writtenFrom = nullptr;  // a number written back from another field
     // The last lines are missing or empty in the files of older BBS programs: they leave the field be.
-    bool onlyWhenNotEmpty = false;
+    kIfGiven,
 };
 
-constexpr CallinfoLine Text(std::string DoorSession::*field, bool onlyWhenNotEmpty = false) {
-    return {As::kText, field, nullptr, nullptr, nullptr, onlyWhenNotEmpty};
-}
-constexpr CallinfoLine Integer(int16_t DoorSession::*field, int16_t DoorSession::*writtenFrom = nullptr) {
-    return {As::kInteger, nullptr, field, nullptr, writtenFrom};
-}
-constexpr CallinfoLine Long(int32_t DoorSession::*field) { return {As::kLong, nullptr, nullptr, field}; }
-
+using Line = TextLine<As>;
 using S = DoorSession;
 constexpr size_t kLineCount = 36;
 
-constexpr std::array<CallinfoLine, kLineCount> kCallinfoLines = {{
+constexpr std::array<Line, kLineCount> kCallinfoLines = {{
     Text(&S::fullName),
-    {As::kSpeedCode, &S::connectSpeed},
+    {As::kSpeedCode, Text(&S::connectSpeed)},
     Text(&S::city),
     Long(&S::securityLevel),
     Integer(&S::minutesGiven, &S::minutesLeft),  // 5: the time left goes back
@@ -74,12 +55,12 @@ constexpr std::array<CallinfoLine, kLineCount> kCallinfoLines = {{
     Text(&S::callInfoLine28),  // 28: "LOCAL" is a local login, below
     Text(&S::portName),  // 29: also decides the port and local login, below
     Text(&S::birthDate),  // 30
-    Text(&S::portSpeed, true),
-    Text(&S::callInfoLine32, true),
-    Text(&S::callInfoLine33, true),  // 33: "MNP" is an error-correcting connection, below
-    Text(&S::callInfoLine34, true),
-    {As::kInteger, nullptr, &S::node, nullptr, nullptr, true},  // 35: at least 1, below
-    Text(&S::callInfoLine36, true),
+    {As::kIfGiven, Text(&S::portSpeed)},
+    {As::kIfGiven, Text(&S::callInfoLine32)},
+    {As::kIfGiven, Text(&S::callInfoLine33)},  // 33: "MNP" is an error-correcting connection, below
+    {As::kIfGiven, Text(&S::callInfoLine34)},
+    {As::kIfGiven, Integer(&S::node)},  // 35: at least 1, below
+    {As::kIfGiven, Text(&S::callInfoLine36)},
 }};
 
 // Line 2's codes and the connect speeds they stand for.
@@ -104,36 +85,17 @@ std::string CodeOfSpeed(const std::string& speed) {
     return speed;
 }
 
-void ReadLine(const CallinfoLine& line, const std::string& text) {
-    if (line.onlyWhenNotEmpty && text.empty()) return;
-    switch (line.as) {
-        case As::kText:
-            session.*line.text = text;
-            break;
-        case As::kSpeedCode:
-            session.*line.text = SpeedOfCode(text);
-            break;
-        case As::kInteger:
-            session.*line.integer = ToInteger(text);
-            break;
-        case As::kLong:
-            session.*line.longValue = ToLong(text);
-            break;
-    }
+void ReadLine(const Line& line, const std::string& text) {
+    if (line.own == As::kIfGiven && text.empty()) return;
+    if (line.own == As::kSpeedCode)
+        session.*line.field.text = SpeedOfCode(text);
+    else
+        ReadField(line.field, text);
 }
 
-std::string WrittenLine(const CallinfoLine& line) {
-    switch (line.as) {
-        case As::kText:
-            return session.*line.text;
-        case As::kSpeedCode:
-            return CodeOfSpeed(session.*line.text);
-        case As::kInteger:
-            return NumberText(session.*(line.writtenFrom ? line.writtenFrom : line.integer));
-        case As::kLong:
-            return NumberText(session.*line.longValue);
-    }
-    return {};
+std::string WrittenLine(const Line& line) {
+    if (line.own == As::kSpeedCode) return CodeOfSpeed(session.*line.field.text);
+    return WrittenField(line.field);
 }
 
 std::string Upper(std::string text) {
@@ -150,24 +112,14 @@ int16_t PortNumber(const std::string& portName) {
     return 0;
 }
 
-[[noreturn]] void StopOnShortFile() {
-    LocalBell();
-    LocalSetColor(ColorAttribute(12, 0));
-    LocalWrite("Error reading " + session.dropFilePath + "\r\n");
-    LocalRefresh();
-    WaitSeconds(3, true);
-    throw ProgramExit{0};
-}
-
 }  // namespace
 
 void ReadCallinfoBbs() {
     session.dropFileKind = kCallinfoBbs;
-    DropFileText file = ReadDropFile(session.dropFilePath);
-    if (file.bytes.size() < 12) StopOnShortFile();
+    DropFileText file = ReadTextDropFile({.lightRed = true, .waitSeconds = 3, .keyEnds = true});
 
     session.node = 1;  // the file's node is line 35, which older BBS programs do not write
-    for (size_t i = 0; i < kLineCount; ++i) ReadLine(kCallinfoLines[i], LineOrEmpty(file.lines, int(i) + 1));
+    ReadLines(kCallinfoLines, file.lines, ReadLine);
 
     if (session.connectSpeed == "LOCAL") session.localOnly = 1;
     session.colorOn = Trim(session.graphicsMode) == "COLOR" ? -1 : 0;
@@ -191,9 +143,4 @@ void ReadCallinfoBbs() {
     session.localDisplay = -1;
 }
 
-void WriteCallinfoBbs() {
-    std::vector<std::string> lines;
-    lines.reserve(kLineCount);
-    for (const CallinfoLine& line : kCallinfoLines) lines.push_back(WrittenLine(line));
-    WriteDropFile(session.dropFilePath, lines);
-}
+void WriteCallinfoBbs() { WriteLines(kCallinfoLines, WrittenLine); }

@@ -2,48 +2,39 @@
 // transfer counts. The file is read once and never written back; it names no node, so the node is 1.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
+#include "dropfiles/TextLines.h"
 #include "session/DoorSession.h"
 
 namespace {
 
+// The lines CHAIN.TXT keeps its own way; the others are kept the shared way of their field.
 enum class As : uint8_t {
-    kTrimmed,
-    kInteger,
-    kLong,
+    kShared,
     kColor,    // any "1" in the line switches colour on; nothing switches it off
     kSeconds,  // seconds left, kept as whole minutes
     kSpeed,    // "KB" is the BBS's own keyboard
     kLogon,    // seconds after midnight
 };
 
-struct ChainLine {
-    int line;
-    As as;
-    std::string DoorSession::*text = nullptr;
-    int16_t DoorSession::*integer = nullptr;
-    int32_t DoorSession::*longValue = nullptr;
-};
-
+using ChainLine = NumberedLine<As>;
 using S = DoorSession;
-constexpr int kLinesRead = 29;
 
 // The lines not named here hold nothing the door uses; line 15 (local or remote) is decided by start-up
 // from the connect speed.
 constexpr ChainLine kChainLines[] = {
-    {3, As::kTrimmed, &S::fullName},
-    {8, As::kTrimmed, &S::lastCallDate},
-    {11, As::kLong, nullptr, nullptr, &S::securityLevel},
+    {3, Trimmed(&S::fullName)},
+    {8, Trimmed(&S::lastCallDate)},
+    {11, Long(&S::securityLevel)},
     {14, As::kColor},
     {16, As::kSeconds},
     {20, As::kSpeed},
-    {21, As::kInteger, nullptr, &S::commPort},
+    {21, Integer(&S::commPort)},
     {24, As::kLogon},
-    {27, As::kLong, nullptr, nullptr, &S::uploads},
-    {29, As::kLong, nullptr, nullptr, &S::downloads},
+    {27, Long(&S::uploads)},
+    {29, Long(&S::downloads)},
 };
 
 // The logon time lets the status line count the minutes online from the logon rather than from
@@ -61,17 +52,8 @@ void TakeLogon(const std::string& text) {
     session.logonMinute = int16_t(seconds / 60);
 }
 
-void ReadLine(const ChainLine& line, const std::string& text) {
-    switch (line.as) {
-        case As::kTrimmed:
-            session.*line.text = Trim(text);
-            break;
-        case As::kInteger:
-            session.*line.integer = ToInteger(text);
-            break;
-        case As::kLong:
-            session.*line.longValue = ToLong(text);
-            break;
+void ReadLine(const TextLine<As>& line, const std::string& text) {
+    switch (line.own) {
         case As::kColor:
             if (text.find('1') != std::string::npos) session.colorOn = -1;
             break;
@@ -84,6 +66,9 @@ void ReadLine(const ChainLine& line, const std::string& text) {
         case As::kLogon:
             TakeLogon(text);
             break;
+        case As::kShared:
+            ReadField(line.field, text);
+            break;
     }
 }
 
@@ -92,9 +77,7 @@ void ReadLine(const ChainLine& line, const std::string& text) {
 void ReadChainTxt() {
     session.dropFileKind = kChainTxt;
     DropFileText file = ReadDropFile(session.dropFilePath);
-    std::vector<std::string> lines;
-    for (int n = 1; n <= kLinesRead; ++n) lines.push_back(LineOrEmpty(file.lines, n));
-    for (const ChainLine& line : kChainLines) ReadLine(line, lines[size_t(line.line) - 1]);
+    for (const ChainLine& line : kChainLines) ReadLine(line.line, LineOrEmpty(file.lines, line.number));
     session.localDisplay = -1;
     session.node = 1;
 }

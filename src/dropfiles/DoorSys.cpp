@@ -4,52 +4,35 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "console/ConsoleHelpers.h"
-#include "console/LocalScreen.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
+#include "dropfiles/TextLines.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 
 namespace {
 
+// The lines DOOR.SYS keeps its own way; the others are kept the shared way of their field.
 enum class As : uint8_t {
-    kText,
+    kShared,
     kLeftTrimmed,  // written without leading blanks
     kDate,         // MM/DD/YY read as MM-DD-YY, so the file gets the dashed form back
-    kInteger,
-    kLong,
-    kYesNo,     // -1 for "Y"; "Y" again only for -1
-    kYesNoOne,  // 1 for "Y"; "Y" again only for exactly 1
 };
 
-struct DoorSysLine {
-    As as;
-    std::string DoorSession::*text = nullptr;
-    int16_t DoorSession::*integer = nullptr;
-    int32_t DoorSession::*longValue = nullptr;
-    int16_t DoorSession::*writtenFrom = nullptr;  // a number written back from another field
-};
-
-constexpr DoorSysLine Text(std::string DoorSession::*field, As as = As::kText) { return {as, field}; }
-constexpr DoorSysLine Integer(int16_t DoorSession::*field, As as = As::kInteger) { return {as, nullptr, field}; }
-constexpr DoorSysLine Long(int32_t DoorSession::*field) { return {As::kLong, nullptr, nullptr, field}; }
-
+using Line = TextLine<As>;
 using S = DoorSession;
 constexpr size_t kLineCount = 52;
 
-constexpr std::array<DoorSysLine, kLineCount> kDoorSysLines = {{
+constexpr std::array<Line, kLineCount> kDoorSysLines = {{
     Text(&S::portName),  // 1: also decides the port and local login, below
     Text(&S::doorSysBaud),  // 2: also the connect speed, below
     Integer(&S::doorSysParity),
     Integer(&S::node),
     Text(&S::portSpeed),
-    Integer(&S::localDisplay, As::kYesNo),
-    Integer(&S::printerOn, As::kYesNo),
-    Integer(&S::pageBell, As::kYesNo),
-    Integer(&S::callerAlarm, As::kYesNo),
+    YesNo(&S::localDisplay),
+    YesNo(&S::printerOn),
+    YesNo(&S::pageBell),
+    YesNo(&S::callerAlarm),
     Text(&S::fullName),  // 10
     Text(&S::city),
     Text(&S::homePhone),
@@ -57,14 +40,14 @@ constexpr std::array<DoorSysLine, kLineCount> kDoorSysLines = {{
     Text(&S::password),
     Long(&S::securityLevel),
     Integer(&S::timesOn),
-    Text(&S::lastCallDate, As::kDate),
+    {As::kDate, Text(&S::lastCallDate)},
     Text(&S::secondsLeftText),
-    {As::kInteger, nullptr, &S::minutesGiven, nullptr, &S::minutesLeft},  // 19: the time left goes back
+    Integer(&S::minutesGiven, &S::minutesLeft),  // 19: the time left goes back
     Text(&S::graphicsMode),  // 20: "GR" is colour, below
     Integer(&S::pageLength),
     Text(&S::expertMode),
     Text(&S::conferenceList),
-    Text(&S::conference, As::kLeftTrimmed),
+    {As::kLeftTrimmed, Text(&S::conference)},
     Text(&S::expirationDate),
     Integer(&S::userRecord),
     Text(&S::protocol),
@@ -78,7 +61,7 @@ constexpr std::array<DoorSysLine, kLineCount> kDoorSysLines = {{
     Text(&S::doorSysSysopName),
     Text(&S::alias),
     Text(&S::eventTime),
-    Integer(&S::errorCorrected, As::kYesNoOne),
+    YesNoOne(&S::errorCorrected),
     Text(&S::doorSysLine39),
     Text(&S::doorSysLine40),  // 40
     Integer(&S::defaultColor),
@@ -95,47 +78,16 @@ constexpr std::array<DoorSysLine, kLineCount> kDoorSysLines = {{
     Integer(&S::messagesLeft),
 }};
 
-void ReadLine(const DoorSysLine& line, const std::string& text) {
-    switch (line.as) {
-        case As::kText:
-        case As::kLeftTrimmed:
-            session.*line.text = text;
-            break;
-        case As::kDate:
-            session.*line.text = LeftText(text, 2) + "-" + MidText(text, 4, 2) + "-" + RightText(text, 2);
-            break;
-        case As::kInteger:
-            session.*line.integer = ToInteger(text);
-            break;
-        case As::kLong:
-            session.*line.longValue = ToLong(text);
-            break;
-        case As::kYesNo:
-            session.*line.integer = YesNoFlag(text);
-            break;
-        case As::kYesNoOne:
-            session.*line.integer = text == "Y" ? 1 : 0;
-            break;
-    }
+void ReadLine(const Line& line, const std::string& text) {
+    if (line.own == As::kDate)
+        session.*line.field.text = LeftText(text, 2) + "-" + MidText(text, 4, 2) + "-" + RightText(text, 2);
+    else
+        ReadField(line.field, text);
 }
 
-std::string WrittenLine(const DoorSysLine& line) {
-    switch (line.as) {
-        case As::kText:
-        case As::kDate:
-            return session.*line.text;
-        case As::kLeftTrimmed:
-            return TrimLeft(session.*line.text);
-        case As::kInteger:
-            return NumberText(session.*(line.writtenFrom ? line.writtenFrom : line.integer));
-        case As::kLong:
-            return NumberText(session.*line.longValue);
-        case As::kYesNo:
-            return YesNoText(session.*line.integer);
-        case As::kYesNoOne:
-            return session.*line.integer == 1 ? "Y" : "N";
-    }
-    return {};
+std::string WrittenLine(const Line& line) {
+    if (line.own == As::kLeftTrimmed) return TrimLeft(session.*line.field.text);
+    return WrittenField(line.field);
 }
 
 // The port names of a remote caller, in port order; anything else on line 1 is a local login.
@@ -145,25 +97,16 @@ int16_t PortNumber(const std::string& portName) {
     return 0;
 }
 
-[[noreturn]] void StopOnShortFile() {
-    LocalBell();
-    LocalWrite("Error reading " + session.dropFilePath + "\r\n");
-    LocalRefresh();
-    WaitSeconds(3);
-    throw ProgramExit{0};
-}
-
 }  // namespace
 
 void ReadDoorSys() {
     session.dropFileKind = kDoorSys;
-    DropFileText file = ReadDropFile(session.dropFilePath);
-    if (file.bytes.size() < 12) StopOnShortFile();
+    DropFileText file = ReadTextDropFile({.waitSeconds = 3});
 
     // A file of fewer than 52 lines fails before any field is taken from it.
-    std::array<std::string, kLineCount> lines;
-    for (size_t i = 0; i < kLineCount; ++i) lines[i] = Trim(LineAt(file.lines, int(i) + 1));
-    for (size_t i = 0; i < kLineCount; ++i) ReadLine(kDoorSysLines[i], lines[i]);
+    LineAt(file.lines, int(kLineCount));
+    for (std::string& line : file.lines) line = Trim(line);
+    ReadLines(kDoorSysLines, file.lines, ReadLine);
 
     session.connectSpeed = session.doorSysBaud;
     session.commPort = PortNumber(session.portName);
@@ -176,9 +119,4 @@ void ReadDoorSys() {
         IntegerOf(TextValue(LeftText(session.logonTime, 2)) * 60 + TextValue(RightText(session.logonTime, 2)));
 }
 
-void WriteDoorSys() {
-    std::vector<std::string> lines;
-    lines.reserve(kLineCount);
-    for (const DoorSysLine& line : kDoorSysLines) lines.push_back(WrittenLine(line));
-    WriteDropFile(session.dropFilePath, lines);
-}
+void WriteDoorSys() { WriteLines(kDoorSysLines, WrittenLine); }

@@ -7,72 +7,57 @@
 #include <vector>
 
 #include "console/Clock.h"
-#include "console/LocalScreen.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
+#include "dropfiles/TextLines.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 
 namespace {
 
+// The lines DORINFOx.DEF keeps its own way; the others are kept the shared way of their field.
 enum class As : uint8_t {
-    kText,
+    kShared,
     kTrimmedOnWrite,
     kPort,          // written as "COM0" for a local session, so the BBS sees a local login again
     kSignedLong,    // written with a blank in place of the sign, as the BBS wrote it
-    kMinutes,       // the minutes granted are read; the minutes left go back
+    kMinutes,       // the minutes granted are read; the minutes left go back, with the blank as well
     kOptional,      // written only when it holds something
 };
 
-struct DorinfoLine {
-    As as;
-    std::string DoorSession::*text = nullptr;
-    int32_t DoorSession::*longValue = nullptr;
-};
-
+using Line = TextLine<As>;
 using S = DoorSession;
-constexpr size_t kLineCount = 13;
 
-constexpr std::array<DorinfoLine, kLineCount> kDorinfoLines = {{
-    {As::kTrimmedOnWrite, &S::boardName},
-    {As::kText, &S::dorinfoSysopFirst},
-    {As::kText, &S::dorinfoSysopLast},
-    {As::kPort, &S::portName},   // 4: also the port and local login, below
-    {As::kText, &S::baudLine},   // 5: its first word is the connect speed, below
-    {As::kText, &S::doorSysLine40},
-    {As::kText, &S::firstName},
-    {As::kText, &S::lastName},   // 8: with line 7, the full name
-    {As::kText, &S::city},
-    {As::kText, &S::graphicsMode},  // 10: "0" is no colour, below
-    {As::kSignedLong, nullptr, &S::securityLevel},
-    {As::kMinutes},
-    {As::kOptional, &S::dorinfoLine13},
+constexpr std::array<Line, 13> kDorinfoLines = {{
+    {As::kTrimmedOnWrite, Text(&S::boardName)},
+    Text(&S::dorinfoSysopFirst),
+    Text(&S::dorinfoSysopLast),
+    {As::kPort, Text(&S::portName)},  // 4: also the port and local login, below
+    Text(&S::baudLine),               // 5: its first word is the connect speed, below
+    Text(&S::doorSysLine40),
+    Text(&S::firstName),
+    Text(&S::lastName),  // 8: with line 7, the full name
+    Text(&S::city),
+    Text(&S::graphicsMode),  // 10: "0" is no colour, below
+    {As::kSignedLong, Long(&S::securityLevel)},
+    {As::kMinutes, Integer(&S::minutesGiven, &S::minutesLeft)},
+    {As::kOptional, Text(&S::dorinfoLine13)},
 }};
 
-void ReadLine(const DorinfoLine& line, const std::string& text) {
-    if (line.as == As::kSignedLong)
-        session.*line.longValue = ToLong(text);
-    else if (line.as == As::kMinutes)
-        session.minutesGiven = ToInteger(text);
-    else
-        session.*line.text = text;
-}
-
-std::string WrittenLine(const DorinfoLine& line) {
-    switch (line.as) {
+std::string WrittenLine(const Line& line) {
+    switch (line.own) {
         case As::kTrimmedOnWrite:
-            return Trim(session.*line.text);
+            return Trim(session.*line.field.text);
         case As::kPort:
-            return session.localOnly == 1 ? "COM0" : session.*line.text;
+            return session.localOnly == 1 ? "COM0" : session.*line.field.text;
         case As::kSignedLong:
-            return SignedNumberText(session.*line.longValue);
+            return SignedNumberText(session.*line.field.longValue);
         case As::kMinutes:
-            return SignedNumberText(session.minutesLeft);
-        case As::kText:
+            return SignedNumberText(session.*line.field.writtenFrom);
+        case As::kShared:
         case As::kOptional:
             break;
     }
-    return session.*line.text;
+    return WrittenField(line.field);
 }
 
 // "COM0" is a caller at the BBS's own keyboard; a name the door does not know still means port 1.
@@ -90,21 +75,12 @@ void TakePort() {
         }
 }
 
-[[noreturn]] void StopOnShortFile() {
-    LocalBell();
-    LocalSetColor(0x0C);
-    LocalWrite("Error reading " + session.dropFilePath + "\r\n");
-    LocalRefresh();
-    throw ProgramExit{0};
-}
-
 }  // namespace
 
 void ReadDorinfo() {
     session.dropFileKind = kDorinfoDef;
-    DropFileText file = ReadDropFile(session.dropFilePath);
-    if (file.bytes.size() < 12) StopOnShortFile();
-    for (size_t i = 0; i < kLineCount; ++i) ReadLine(kDorinfoLines[i], LineOrEmpty(file.lines, int(i) + 1));
+    DropFileText file = ReadTextDropFile({.lightRed = true});
+    ReadLines(kDorinfoLines, file.lines);
 
     // The speed first, so that a "COM0" port overrides it with "LOCAL".
     size_t blank = session.baudLine.find(' ');
@@ -126,7 +102,7 @@ void ReadDorinfo() {
 
 void WriteDorinfo() {
     std::vector<std::string> lines;
-    for (const DorinfoLine& line : kDorinfoLines)
-        if (line.as != As::kOptional || !(session.*line.text).empty()) lines.push_back(WrittenLine(line));
+    for (const Line& line : kDorinfoLines)
+        if (line.own != As::kOptional || !(session.*line.field.text).empty()) lines.push_back(WrittenLine(line));
     WriteDropFile(session.dropFilePath, lines);
 }

@@ -5,47 +5,32 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "console/Clock.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
+#include "dropfiles/TextLines.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 
 namespace {
 
+// The lines SFDOORS.DAT keeps its own way; the others are kept the shared way of their field.
 enum class As : uint8_t {
-    kText,
+    kShared,
     kSpeed,      // 0 is a local login, written back as "0"
-    kInteger,
-    kLong,
     kTrueFalse,  // 1 for "TRUE" in any case, otherwise left be; "TRUE" again only for exactly 1
 };
 
-struct SfdoorsLine {
-    As as;
-    std::string DoorSession::*text = nullptr;
-    int16_t DoorSession::*integer = nullptr;
-    int32_t DoorSession::*longValue = nullptr;
-    int16_t DoorSession::*writtenFrom = nullptr;  // a number written back from another field
-};
-
-constexpr SfdoorsLine Text(std::string DoorSession::*field) { return {As::kText, field}; }
-constexpr SfdoorsLine Integer(int16_t DoorSession::*field, int16_t DoorSession::*writtenFrom = nullptr) {
-    return {As::kInteger, nullptr, field, nullptr, writtenFrom};
-}
-constexpr SfdoorsLine Long(int32_t DoorSession::*field) { return {As::kLong, nullptr, nullptr, field}; }
-
+using Line = TextLine<As>;
 using S = DoorSession;
 constexpr size_t kLineCount = 32;
 
-constexpr std::array<SfdoorsLine, kLineCount> kSfdoorsLines = {{
+constexpr std::array<Line, kLineCount> kSfdoorsLines = {{
     Integer(&S::userRecord),
     Text(&S::fullName),
     Text(&S::password),
     Text(&S::firstName),
-    {As::kSpeed, &S::connectSpeed},
+    {As::kSpeed, Text(&S::connectSpeed)},
     Integer(&S::commPort),
     Integer(&S::minutesGiven, &S::minutesLeft),  // 7: the time left goes back
     Long(&S::sfDoorsLine8),
@@ -61,7 +46,7 @@ constexpr std::array<SfdoorsLine, kLineCount> kSfdoorsLines = {{
     Text(&S::sfDoorsLine18),
     Text(&S::sfDoorsLine19),
     Text(&S::sfDoorsLine20),  // 20
-    {As::kTrueFalse, nullptr, &S::errorCorrected},
+    {As::kTrueFalse, Integer(&S::errorCorrected)},
     Text(&S::sfDoorsLine22),
     Text(&S::sfDoorsLine23),
     Integer(&S::node),
@@ -81,40 +66,30 @@ bool IsTrue(const std::string& text) {
     return upper == "TRUE";
 }
 
-void ReadLine(const SfdoorsLine& line, const std::string& text) {
-    switch (line.as) {
-        case As::kText:
-            session.*line.text = text;
-            break;
+void ReadLine(const Line& line, const std::string& text) {
+    switch (line.own) {
         case As::kSpeed:
-            session.*line.text = NumberValue(text) == 0 ? "LOCAL" : text;
-            break;
-        case As::kInteger:
-            session.*line.integer = ToInteger(text);
-            break;
-        case As::kLong:
-            session.*line.longValue = ToLong(text);
+            session.*line.field.text = NumberValue(text) == 0 ? "LOCAL" : text;
             break;
         case As::kTrueFalse:
-            if (IsTrue(text)) session.*line.integer = 1;
+            if (IsTrue(text)) session.*line.field.integer = 1;
+            break;
+        case As::kShared:
+            ReadField(line.field, text);
             break;
     }
 }
 
-std::string WrittenLine(const SfdoorsLine& line) {
-    switch (line.as) {
-        case As::kText:
-            return session.*line.text;
+std::string WrittenLine(const Line& line) {
+    switch (line.own) {
         case As::kSpeed:
-            return session.*line.text == "LOCAL" ? "0" : session.*line.text;
-        case As::kInteger:
-            return NumberText(session.*(line.writtenFrom ? line.writtenFrom : line.integer));
-        case As::kLong:
-            return NumberText(session.*line.longValue);
+            return session.*line.field.text == "LOCAL" ? "0" : session.*line.field.text;
         case As::kTrueFalse:
-            return session.*line.integer == 1 ? "TRUE" : "FALSE";
+            return session.*line.field.integer == 1 ? "TRUE" : "FALSE";
+        case As::kShared:
+            break;
     }
-    return {};
+    return WrittenField(line.field);
 }
 
 std::string TwoDigits(int value) {
@@ -135,16 +110,12 @@ void ReadSfdoorsDat() {
     session.timesOn = 1;
 
     DropFileText file = ReadDropFile(session.dropFilePath);
-    for (size_t i = 0; i < kLineCount; ++i) ReadLine(kSfdoorsLines[i], Trim(LineOrEmpty(file.lines, int(i) + 1)));
+    for (std::string& line : file.lines) line = Trim(line);
+    ReadLines(kSfdoorsLines, file.lines, ReadLine);
 
     if (IsTrue(session.sfDoorsLine10)) session.ansiOn = session.colorOn = -1;
     // Seconds after midnight as hours without leading zero and two-digit minutes ("8:30").
     session.logonTime = std::to_string(session.logonSeconds / 3600) + ":" + TwoDigits(session.logonSeconds % 3600 / 60);
 }
 
-void WriteSfdoorsDat() {
-    std::vector<std::string> lines;
-    lines.reserve(kLineCount);
-    for (const SfdoorsLine& line : kSfdoorsLines) lines.push_back(WrittenLine(line));
-    WriteDropFile(session.dropFilePath, lines);
-}
+void WriteSfdoorsDat() { WriteLines(kSfdoorsLines, WrittenLine); }
