@@ -222,7 +222,18 @@ bool Down() {
     if (!line.open) return false;
     if (lineSignalled) line.down = true;
     if (line.down) return true;
-    Fill();
+    // One look at both descriptors: the caller's bytes (an XOFF among them) are taken in, and a hang-up
+    // on either side is seen.
+    bool twoDescriptors = line.outFd != line.inFd;
+    pollfd p[2] = {{line.inFd, POLLIN | POLLRDHUP, 0}, {line.outFd, 0, 0}};
+    constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+    if (poll(p, twoDescriptors ? 2 : 1, 0) > 0) {
+        if (p[0].revents & POLLIN)
+            Fill();
+        else if (p[0].revents & (kGone | POLLRDHUP))
+            line.down = true;
+        if (twoDescriptors && (p[1].revents & kGone)) line.down = true;
+    }
     if (line.down) return true;
     if (line.modemLines) {
         int bits = 0;
@@ -232,7 +243,8 @@ bool Down() {
             line.down = true;
         }
     }
-    if (HungUp(line.inFd, POLLRDHUP) || (line.outFd != line.inFd && HungUp(line.outFd, 0))) line.down = true;
+    // With the buffer full, Fill leaves the rest of the input unread, and a hang-up behind it unseen.
+    if (!line.down && line.count >= kBufferSize && HungUp(line.inFd, POLLRDHUP)) line.down = true;
     return line.down;
 }
 
@@ -329,8 +341,7 @@ void SendString(const std::string& text) {
     if (!line.open) return;
     NonBlockingWrites nonBlocking(line.outFd);
     size_t sent = 0;
-    // The line is looked at closely (input, hang-up, the modem's carrier) before the first piece, after
-    // a wait that timed out, and whenever poll() reports something other than room for output.
+    // The line is looked at (input, hang-up, the modem's carrier) before each piece goes out.
     bool lookAtLine = true;
     while (sent < text.size()) {
         if (lookAtLine || lineSignalled || line.down) {
@@ -340,31 +351,31 @@ void SendString(const std::string& text) {
             }
             lookAtLine = false;
         }
-        // While the buffer is full the caller's bytes are left to the kernel, except when only the
-        // caller's XON can let us go on: then what does not fit is lost, as in a UART overrun. A tty
-        // that obeys XOFF itself sees the XON only in input it can still take in, so there the input
-        // is read whenever the output cannot go on.
+        if (!line.heldByCaller) {
+            ssize_t n = write(line.outFd, text.data() + sent, std::min(text.size() - sent, kWriteChunk));
+            if (n > 0) {
+                sent += size_t(n);
+                lookAtLine = true;
+                continue;
+            }
+            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+                line.down = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+        }
+        // No room for output, or the caller's XOFF holds it: wait for room or for the caller. While the
+        // buffer is full the caller's bytes are left to the kernel, except when only the caller's XON can
+        // let us go on: then what does not fit is lost, as in a UART overrun. A tty that obeys XOFF
+        // itself sees the XON only in input it can still take in, so there the input is read whenever
+        // the output cannot go on.
         bool room = line.count < kBufferSize;
         bool overrun = !room && (line.heldByCaller || line.kernelFlow);
         pollfd p[2] = {{line.outFd, short(line.heldByCaller ? 0 : POLLOUT), 0},
                        {line.inFd, POLLIN | POLLRDHUP, 0}};
         int ready = poll(p, (room || overrun) ? 2 : 1, kWaitSliceMs);
-        if (ready <= 0) {
-            lookAtLine = true;
-            continue;
-        }
-        if (overrun && (p[1].revents & POLLIN) && !(p[0].revents & POLLOUT)) ReadSome(kBufferSize, false);
-        if ((p[0].revents & ~POLLOUT) || (p[1].revents & ~POLLIN) || (room && (p[1].revents & POLLIN))) {
-            // The caller's bytes (an XOFF among them) are taken in, or the line is going down.
-            lookAtLine = true;
-            continue;
-        }
-        if (line.heldByCaller || !(p[0].revents & POLLOUT)) continue;
-        ssize_t n = write(line.outFd, text.data() + sent, std::min(text.size() - sent, kWriteChunk));
-        if (n > 0)
-            sent += size_t(n);
-        else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-            line.down = true;
+        if (ready > 0 && overrun && (p[1].revents & POLLIN) && !(p[0].revents & POLLOUT)) ReadSome(kBufferSize, false);
+        lookAtLine = true;
     }
 }
 
