@@ -41,15 +41,33 @@ door="cd '$node' && MARLSTONE_COM1='$node/line-door' '$bin/trovander' trovd.cfg;
 door+=" echo; echo 'The door has ended. Records it wrote:'; for f in trovd.dat trovd.bbs lastcall.txt caller.rec;"
 door+=" do echo \"== \$f\"; cat \"\$f\" 2> /dev/null | tr -d '\\r'; done; echo; echo 'Ctrl-b d or exit: leave the demonstration.';"
 door+=" exec bash"
-caller="cd '$node/downloads' && HOME='$node/home' TERM=xterm minicom -o -c on; exec bash"
+caller="cd '$node/downloads' && HOME='$node/home' TERM=xterm LANG=C.UTF-8 minicom -o -c on -R CP437; exec bash"
 
-tmux new-session -d -s "$session" -x 162 -y 30 -n demo "$caller"
-tmux split-window -h -t "$session" "$door"
-tmux select-pane -t "$session:0.0"
-tmux set -t "$session" status-right " caller: left pane, sysop: right pane | leave: Ctrl-b d "
+# Side by side on a terminal wide enough for two 80-column screens; otherwise the sysop's console gets a
+# window of its own (Ctrl-b n switches).
+cols=162 rows=30
+if [ -t 1 ]; then read -r rows cols < <(stty size) || true; fi
+# The window is made the size it will have once attached (tmux's status line takes a row): minicom
+# redraws an empty screen when its window is resized, and the caller would lose the intro.
+tmux new-session -d -s "$session" -x "$cols" -y "$((rows - 1))" -n caller "$caller"
+# The door starts once minicom has the line open: what the door sends before that would be lost.
+for _ in $(seq 100); do
+  tmux capture-pane -p -t "$session:0.0" | grep -qF "CTRL-A Z for help" && break
+  sleep 0.1
+done
+if [ "$cols" -ge 162 ]; then
+  tmux split-window -h -t "$session:0" "$door"
+  tmux select-pane -t "$session:0.0"
+  tmux set -t "$session" status-right " caller: left pane, sysop: right pane | leave: Ctrl-b d "
+  where="Left pane: the caller (minicom). Right pane: the sysop's console (the door)."
+else
+  tmux new-window -d -t "$session:1" -n sysop "$door"
+  tmux set -t "$session" status-right " Ctrl-b n: caller/sysop | leave: Ctrl-b d "
+  where="Window 0: the caller (minicom); window 1: the sysop's console (the door). Ctrl-b n switches."
+fi
 
 if [ -t 0 ] && [ -t 1 ] && [ -z "${CI:-}" ]; then
-  echo "Left pane: the caller (minicom). Right pane: the sysop's console (the door)."
+  echo "$where"
   echo "Sysop keys in the right pane: F3 F4 F7 flags, Home help, arrows time/level, F10 chat, F8 throw out."
   echo "Leave with Ctrl-b d. Starting in 3 seconds..."
   sleep 3
