@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kProgressPipeBytes = 1 << 20;
-constexpr long kProgressBatchNs = 50'000'000;
+constexpr long kProgressBatchNs = 5'000'000;
 
 volatile sig_atomic_t gSignal = 0;
 volatile sig_atomic_t gEngine = 0;
@@ -157,7 +157,7 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
         WriteAll(STDERR_FILENO, buffer.data(), static_cast<size_t>(n));
         ScanEngineOutput(seen, std::string_view(buffer.data(), static_cast<size_t>(n)));
         // Woken for every report, dsz would cost a fast engine a fifth of its speed; the sysop's screen
-        // is no worse for seeing the reports a few times a second in batches.
+        // is no worse for seeing the reports in batches every few milliseconds.
         if (static_cast<size_t>(n) < buffer.size()) {
             timespec pause{0, roomyPipe ? kProgressBatchNs : kProgressBatchNs / 10};
             nanosleep(&pause, nullptr);
