@@ -199,7 +199,9 @@ TEST(OtherDropFiles2, BadFilesEndAsTheirFormatSaysAndStayAsTheyWere) {
         EXPECT_EQ(exit.code, c.exitCode) << door.Describe();
         std::string log = ReadFile(node.Path("MARLST.ERR"));
         EXPECT_EQ(log.substr(0, std::string(c.logged).size()), c.logged) << Escaped(log);
-        if (c.exitCode == 0) EXPECT_EQ(log, "");
+        if (c.exitCode == 0) {
+            EXPECT_EQ(log, "");
+        }
         EXPECT_EQ(PathExists(node.Path(c.name)), !missing);
         EXPECT_EQ(ReadFile(node.Path(c.name)), c.bytes);
         EXPECT_EQ(door.Raw(), "");  // the caller is sent nothing

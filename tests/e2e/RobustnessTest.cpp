@@ -667,7 +667,9 @@ TEST(Robustness, FullDiskNeverTurnsAFailedTransferIntoASuccess) {
         [&] { return door.Raw().find("Would you like to try this process again?") != std::string::npos || door.WaitExit(0).ended; },
         "the failure told or the door ended"))
         << door.Describe();
-    if (!door.WaitExit(0).ended) ASSERT_TRUE(door.Send("n"));
+    if (!door.WaitExit(0).ended) {
+        ASSERT_TRUE(door.Send("n"));
+    }
     ExitResult exit = door.WaitExit();
     ASSERT_TRUE(exit.ended) << door.Describe();
     EXPECT_EQ(door.Raw().find("it appears you have successfully downloaded"), std::string::npos) << door.Describe();
