@@ -175,10 +175,17 @@ bool ReadSome(size_t room, bool store) {
     return false;
 }
 
+// Below this many buffered bytes the descriptor is read again while the caller's bytes are being taken
+// one by one; above it the buffer serves them without a look at the kernel, so that a caller who sends
+// faster than the door reads costs one read for many bytes, not one for each.
+constexpr size_t kLowWater = kBufferSize / 2;
+
 // Takes into the buffer what the descriptor holds, never more than fits: the rest stays with the kernel,
-// whose own flow control then holds the caller back.
-void Fill() {
+// whose own flow control then holds the caller back. Eager: whatever the buffer holds (output that is
+// waiting must see the caller's XOFF behind type-ahead); otherwise only below the low-water mark.
+void Fill(bool eager = true) {
     if (!line.open || line.inFd < 0 || line.down) return;
+    if (!eager && line.count > kLowWater) return;
     while (line.count < kBufferSize) {
         pollfd p{line.inFd, POLLIN | POLLRDHUP, 0};
         int ready = poll(&p, 1, 0);
@@ -217,11 +224,14 @@ bool HungUp(int fd, short events) {
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP));
 }
 
-// Looks at the line; once found down it stays down until Close.
-bool Down() {
+// Looks at the line; once found down it stays down until Close. Not eager: while the caller's bytes are
+// being taken from a buffer above its low-water mark, only the line signals are looked at; the kernel is
+// asked again once the buffer runs low, a few hundred bytes later.
+bool Down(bool eager = true) {
     if (!line.open) return false;
     if (lineSignalled) line.down = true;
     if (line.down) return true;
+    if (!eager && line.count > kLowWater) return false;
     // One look at both descriptors: the caller's bytes (an XOFF among them) are taken in, and a hang-up
     // on either side is seen.
     bool twoDescriptors = line.outFd != line.inFd;
@@ -229,7 +239,7 @@ bool Down() {
     constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
     if (poll(p, twoDescriptors ? 2 : 1, 0) > 0) {
         if (p[0].revents & POLLIN)
-            Fill();
+            Fill(eager);
         else if (p[0].revents & (kGone | POLLRDHUP))
             line.down = true;
         if (twoDescriptors && (p[1].revents & kGone)) line.down = true;
@@ -327,7 +337,7 @@ int ByteAvailable() {
 
 uint8_t ReadByte() {
     if (!line.open) return 0;
-    Fill();
+    Fill(false);
     if (line.count == 0) return 0;
     uint8_t b = line.buffer[line.head];
     line.head = (line.head + 1) % kBufferSize;
@@ -335,7 +345,7 @@ uint8_t ReadByte() {
     return b;
 }
 
-int CarrierLost() { return Down() ? 1 : 0; }
+int CarrierLost() { return Down(false) ? 1 : 0; }
 
 void SendString(const std::string& text) {
     if (!line.open) return;
@@ -386,7 +396,7 @@ int InputFd() { return line.open ? line.inFd : -1; }
 int OutputFd() { return line.open ? line.outFd : -1; }
 
 bool BufferedInput() {
-    Fill();
+    Fill(false);
     return line.count > 0;
 }
 
