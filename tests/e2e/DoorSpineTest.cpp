@@ -10,21 +10,6 @@
 namespace e2e {
 namespace {
 
-// DOOR.SYS as the door writes it back after a session in which nothing changed: CR LF line ends, line
-// 17 with dashes, line 19 the minutes left.
-void ExpectDoorSysWrittenBack(const Node& node, const std::string& name = "DOOR.SYS") {
-    std::vector<std::string> lines = CrLfLines(ReadFile(node.Path(name)));
-    ASSERT_EQ(lines.size(), 52u) << Escaped(ReadFile(node.Path(name)));
-    for (size_t i = 0; i < 52; ++i) {
-        if (i == 16)
-            EXPECT_EQ(lines[i], "12-20-26");
-        else if (i == 18)
-            EXPECT_TRUE(lines[i] == "60" || lines[i] == "59") << lines[i];
-        else
-            EXPECT_EQ(lines[i], node.doorSys[i]) << "line " << i + 1;
-    }
-}
-
 // Intro: the box and its lines centred from row 1, bright cyan; the pause prompt at row 23.
 void ExpectIntro(DoorProcess& door) {
     ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
@@ -181,20 +166,8 @@ TEST(DoorSpine, BadInputEndsWithItsMessageAndChangesNothing) {
         std::string dropBefore = ReadFile(node.Path("DOOR.SYS"));
         DoorProcess door;
         ASSERT_TRUE(door.Start(node.Options()));
-        ExitResult exit = door.WaitExit(30);
-        ASSERT_TRUE(exit.ended) << door.Describe();
-        EXPECT_EQ(exit.signal, 0);
-        std::string log = ReadFile(node.Path("MARLST.ERR"));
-        if (c.logged.empty()) {
-            EXPECT_EQ(exit.code, 0);
-            EXPECT_EQ(log, "");
-        } else {
-            EXPECT_EQ(exit.code, 1);
-            EXPECT_EQ(log.substr(0, c.logged.size()), c.logged) << Escaped(log);
-            EXPECT_EQ(log.size(), c.logged.size() + 24u);  // date, " AT ", time, CR LF
-        }
+        ExpectStoppedBeforeTheSession(door, node, c.logged);
         EXPECT_EQ(ReadFile(node.Path("DOOR.SYS")), dropBefore);
-        EXPECT_EQ(door.Raw(), "");  // the caller is sent nothing
     }
 }
 

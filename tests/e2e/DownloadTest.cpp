@@ -102,21 +102,6 @@ bool ReadLineUntil(int fd, std::string& got, std::string_view wanted) {
     return true;
 }
 
-// DOOR.SYS as written back after a session that changed nothing: line 17 with dashes, line 19 the
-// minutes left.
-void ExpectDoorSysWrittenBack(const Node& node) {
-    std::vector<std::string> lines = CrLfLines(ReadFile(node.Path("DOOR.SYS")));
-    ASSERT_EQ(lines.size(), 52u) << Escaped(ReadFile(node.Path("DOOR.SYS")));
-    for (size_t i = 0; i < 52; ++i) {
-        if (i == 16)
-            EXPECT_EQ(lines[i], "12-20-26");
-        else if (i == 18)
-            EXPECT_TRUE(lines[i] == "60" || lines[i] == "59") << lines[i];
-        else
-            EXPECT_EQ(lines[i], node.doorSys[i]) << "line " << i + 1;
-    }
-}
-
 // lastcall.txt after the latest attempt, for the required file special.zip; its date and time are the
 // clock's, taken while the door ran.
 void ExpectSysopNotice(const Node& node, bool succeeded, const std::string& dateBefore) {

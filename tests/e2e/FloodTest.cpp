@@ -31,12 +31,6 @@ long StatusKb(pid_t pid, const std::string& field) {
     return std::strtol(status.c_str() + at + field.size() + 2, nullptr, 10);
 }
 
-testing::AssertionResult ReachMenu(DoorProcess& door) {
-    if (auto r = door.WaitForText("Press <ENTER> to Continue"); !r) return r;
-    if (auto r = door.Send("\r"); !r) return r;
-    return door.WaitForText("Please enter your selection now:");
-}
-
 // Sends the bytes in pieces the pty takes one after another.
 testing::AssertionResult SendAll(DoorProcess& door, const std::string& bytes) {
     constexpr size_t kPiece = 1 << 16;

@@ -1,6 +1,8 @@
 // The sample node the end-to-end tests run the door in.
 #include "Node.h"
 
+#include <gtest/gtest.h>
+
 namespace e2e {
 
 namespace {
@@ -56,6 +58,41 @@ std::vector<std::string> CrLfLines(const std::string& bytes) {
         lines.push_back(bytes.substr(from, at - from));
     if (from < bytes.size()) lines.push_back(bytes.substr(from));
     return lines;
+}
+
+void ExpectDoorSysWrittenBack(const Node& node, const std::string& name) {
+    std::vector<std::string> lines = CrLfLines(ReadFile(node.Path(name)));
+    ASSERT_EQ(lines.size(), 52u) << Escaped(ReadFile(node.Path(name)));
+    for (size_t i = 0; i < 52; ++i) {
+        if (i == 16)
+            EXPECT_EQ(lines[i], "12-20-26");
+        else if (i == 18)
+            EXPECT_TRUE(lines[i] == "60" || lines[i] == "59") << "minutes left " << lines[i];
+        else
+            EXPECT_EQ(lines[i], node.doorSys[i]) << "line " << i + 1;
+    }
+}
+
+void ExpectStoppedBeforeTheSession(DoorProcess& door, const Node& node, const std::string& logged) {
+    ExitResult exit = door.WaitExit(30);
+    ASSERT_TRUE(exit.ended) << door.Describe();
+    EXPECT_EQ(exit.signal, 0);
+    std::string log = ReadFile(node.Path("MARLST.ERR"));
+    if (logged.empty()) {
+        EXPECT_EQ(exit.code, 0);
+        EXPECT_EQ(log, "");
+    } else {
+        EXPECT_EQ(exit.code, 1);
+        EXPECT_EQ(log.substr(0, logged.size()), logged) << Escaped(log);
+        EXPECT_EQ(log.size(), logged.size() + 24u);  // date, " AT ", time, CR LF
+    }
+    EXPECT_EQ(door.Raw(), "");
+}
+
+testing::AssertionResult ReachMenu(DoorProcess& door) {
+    if (auto r = door.WaitForText("Press <ENTER> to Continue"); !r) return r << door.Describe();
+    if (auto r = door.Send("\r"); !r) return r;
+    return door.WaitForText("Please enter your selection now:") << door.Describe();
 }
 
 }  // namespace e2e

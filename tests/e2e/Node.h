@@ -28,4 +28,17 @@ struct Node {
 // Lines of a file split at CR LF.
 std::vector<std::string> CrLfLines(const std::string& bytes);
 
+// The node's DOOR.SYS (or the file of that name) as the door writes it back after a session in which the
+// sysop changed nothing: the lines as written, line 17 in the dashed form, line 19 the minutes left (60,
+// or 59 when a minute turned during the session).
+void ExpectDoorSysWrittenBack(const Node& node, const std::string& name = "DOOR.SYS");
+
+// A door that stopped before its session began: it ended by itself, with exit code 0 and no error log
+// when `logged` is empty, else with exit code 1 and one MARLST.ERR line that starts with `logged`; and
+// the caller was sent nothing.
+void ExpectStoppedBeforeTheSession(DoorProcess& door, const Node& node, const std::string& logged);
+
+// The intro's pause answered, and the main menu's question on the caller's screen.
+testing::AssertionResult ReachMenu(DoorProcess& door);
+
 }  // namespace e2e

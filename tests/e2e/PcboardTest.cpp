@@ -85,10 +85,7 @@ StartOptions UnderFaketime(StartOptions options) {
 }
 
 testing::AssertionResult ReachMenu(DoorProcess& door, bool sysop) {
-    if (auto r = door.WaitForText("Press <ENTER> to Continue"); !r) return r << door.Describe();
-    if (auto r = door.Send("\r"); !r) return r;
-    if (auto r = door.WaitForText("Please enter your selection now:"); !r) return r << door.Describe();
-    if (!sysop) return testing::AssertionSuccess();
+    if (auto r = ReachMenu(door); !r || !sysop) return r;
     return door.WaitForText("Please enter your selection now:", Screen::Sysop) << door.Describe();
 }
 
@@ -185,21 +182,10 @@ TEST(Pcboard, BadFilesEndBeforeTheSessionAndChangeNothing) {
         options.line = LineSetup::DeviceAndSysop;
         DoorProcess door;
         ASSERT_TRUE(door.Start(options));
-        ExitResult exit = door.WaitExit(30);
-        ASSERT_TRUE(exit.ended) << door.Describe();
-        std::string log = ReadFile(node.Path("MARLST.ERR"));
-        if (c.logged.empty()) {
-            EXPECT_EQ(exit.code, 0);
-            EXPECT_EQ(log, "");
-        } else {
-            EXPECT_EQ(exit.code, 1);
-            EXPECT_EQ(log.substr(0, c.logged.size()), c.logged) << Escaped(log);
-            EXPECT_EQ(log.size(), c.logged.size() + 24u);  // date, " AT ", time, CR LF
-        }
+        ExpectStoppedBeforeTheSession(door, node, c.logged);
         EXPECT_EQ(ReadFile(node.Path("PCBOARD.SYS")), c.pcbSys);
         EXPECT_EQ(ReadFile(node.Path("PCBOARD.DAT")), datBefore);
         EXPECT_EQ(ReadFile(node.Path("USERS")), UserFile());
-        EXPECT_EQ(door.Raw(), "");  // the caller is sent nothing
     }
 }
 

@@ -98,22 +98,6 @@ testing::AssertionResult ToSuccessPause(DoorProcess& door, Receiver& receiver, c
     return door.WaitUntil([&] { return door.Row(23) == kPausePrompt; }, "the success pause");
 }
 
-// DOOR.SYS as the door writes it back after a session that changed nothing but the minutes left.
-void ExpectDoorSysWrittenBack(const Node& node, const std::string& path, const std::set<std::string>& minutesLeft) {
-    std::vector<std::string> lines = CrLfLines(ReadFile(path));
-    ASSERT_EQ(lines.size(), 52u) << Escaped(ReadFile(path));
-    for (size_t i = 0; i < 52; ++i) {
-        if (i == 16)
-            EXPECT_EQ(lines[i], "12-20-26");
-        else if (i == 18)
-            EXPECT_TRUE(minutesLeft.count(lines[i])) << "minutes left " << lines[i];
-        else
-            EXPECT_EQ(lines[i], node.doorSys[i]) << "line " << i + 1;
-    }
-}
-
-void ExpectDoorSysWrittenBack(const Node& node) { ExpectDoorSysWrittenBack(node, node.Path("DOOR.SYS"), {"60", "59"}); }
-
 // The caller record, the caller list, the bulletin and the notice after a success with special.zip,
 // for the sample node's caller record of three lines and a caller list that was empty.
 void ExpectCallerRecorded(const Node& node) {

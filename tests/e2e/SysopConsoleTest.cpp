@@ -49,10 +49,9 @@ void WriteNode7(Node& node) {
     node.Write();
 }
 
-testing::AssertionResult ReachMenu(DoorProcess& door) {
-    if (auto r = door.WaitForText("Press <ENTER> to Continue"); !r) return r << door.Describe();
-    if (auto r = door.Send("\r"); !r) return r;
-    if (auto r = door.WaitForText("Please enter your selection now:"); !r) return r << door.Describe();
+// The main menu on both screens.
+testing::AssertionResult ReachMenuOnBoth(DoorProcess& door) {
+    if (auto r = ReachMenu(door); !r) return r;
     return door.WaitForText("Please enter your selection now:", Screen::Sysop) << door.Describe();
 }
 
@@ -88,7 +87,7 @@ TEST(SysopConsole, StatusRowsShowTheCallerAndHomeTheKeyHelp) {
     WriteNode7(node);
     DoorProcess door;
     ASSERT_TRUE(door.Start(SysopOptions(node)));
-    ASSERT_TRUE(ReachMenu(door));
+    ASSERT_TRUE(ReachMenuOnBoth(door));
 
     const std::string callerRow24 = Padded(Padded(Padded("7 (38400E) ADA CALLER", 31) + "Trovander v3.5", 70) + " 30", 74) + "10:00 ";
     const std::string callerRow25 =
@@ -138,7 +137,7 @@ TEST(SysopConsole, FlagAndTimeKeysReachTheHelpAndTheDropFile) {
     WriteNode7(node);
     DoorProcess door;
     ASSERT_TRUE(door.Start(SysopOptions(node)));
-    ASSERT_TRUE(ReachMenu(door));
+    ASSERT_TRUE(ReachMenuOnBoth(door));
 
     // Each flag key shows the help with the flag's new state.
     struct Press {
@@ -184,7 +183,7 @@ TEST(SysopConsole, DumpKeySendsTheCallerBackWithTheFarewell) {
         WriteNode7(node);
         DoorProcess door;
         ASSERT_TRUE(door.Start(SysopOptions(node, {.answerAnsi = c.ansi})));
-        ASSERT_TRUE(ReachMenu(door));
+        ASSERT_TRUE(ReachMenuOnBoth(door));
         ASSERT_TRUE(door.TypeSysopKey(DoorProcess::FunctionKey(8)));
         EXPECT_TRUE(door.ExitsWith(0));
         if (c.ansi) {
@@ -213,7 +212,7 @@ TEST(SysopConsole, ChatShowsBothSidesOnBothScreens) {
     WriteNode7(node);
     DoorProcess door;
     ASSERT_TRUE(door.Start(SysopOptions(node)));
-    ASSERT_TRUE(ReachMenu(door));
+    ASSERT_TRUE(ReachMenuOnBoth(door));
 
     ASSERT_TRUE(door.TypeSysopKey(DoorProcess::FunctionKey(10)));
     ASSERT_TRUE(door.WaitForText("Sysop CHAT active at 10:30")) << door.Describe();
@@ -266,7 +265,7 @@ TEST(SysopConsole, ShellRunsOnTheSysopTerminalWhileTheCallerWaits) {
         WriteNode7(node);
         DoorProcess door;
         ASSERT_TRUE(door.Start(SysopOptions(node, {.asJob = true})));
-        ASSERT_TRUE(ReachMenu(door));
+        ASSERT_TRUE(ReachMenuOnBoth(door));
 
         ASSERT_TRUE(door.TypeSysopKey(DoorProcess::FunctionKey(5)));
         ASSERT_TRUE(door.WaitForText("Sysop has exited to DOS ...")) << door.Describe();
@@ -331,7 +330,7 @@ TEST(SysopConsole, CarrierLossEndsTheDoorAndWritesTheDropFileBack) {
         }
         DoorProcess door;
         ASSERT_TRUE(door.Start(SysopOptions(node, {.asJob = c.inShell})));
-        ASSERT_TRUE(ReachMenu(door));
+        ASSERT_TRUE(ReachMenuOnBoth(door));
         if (c.longFile) {
             ASSERT_TRUE(door.Send("b"));
             ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue or <E> to Exit")) << door.Describe();
@@ -371,7 +370,7 @@ TEST(SysopConsole, TimeTakenAwayEndsTheSession) {
     WriteNode7(node);
     DoorProcess door;
     ASSERT_TRUE(door.Start(SysopOptions(node)));
-    ASSERT_TRUE(ReachMenu(door));
+    ASSERT_TRUE(ReachMenuOnBoth(door));
     for (int press = 1; press <= 11; ++press) ASSERT_TRUE(door.TypeSysopKey(VTERM_KEY_DOWN));
     ASSERT_TRUE(door.WaitUntil([&] { return door.FullRow(25, Screen::Sysop).substr(69, 4) == "   5"; }, "5 minutes left"))
         << door.Dump(Screen::Sysop);

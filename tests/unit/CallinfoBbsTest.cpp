@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DropFileFolder.h"
+#include "SessionFields.h"
 #include "console/LocalScreen.h"
 #include "dropfiles/DropFiles.h"
 #include "session/DoorSession.h"
@@ -55,12 +56,9 @@ const std::vector<std::string> kFixture = {
 class Callinfo : public DropFileFolder {
   protected:
     Callinfo() : DropFileFolder("callinfo.bbs") {}
-    // Read, and the time bookkeeping of the status line as the door leaves it: the door started at
-    // 10:30 and the clock says 10:44.
     void ReadAndLeave() {
         ReadCallinfoBbs();
-        session.startMinute = 10 * 60 + 30;
-        StatusLine(2);
+        LeaveAfterFourteenMinutes();
     }
 };
 
@@ -68,11 +66,7 @@ TEST_F(Callinfo, ReadsEveryLineIntoItsField) {
     PutLines(kFixture);
     ReadCallinfoBbs();
 
-    struct TextField {
-        std::string DoorSession::*field;
-        const char* name;
-        std::string want;
-    } texts[] = {
+    ExpectFields<std::string>({
         {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
         {&DoorSession::connectSpeed, "connectSpeed", "19200"},
         {&DoorSession::city, "city", "HOLLOWAY FALLS, OR"},
@@ -98,14 +92,9 @@ TEST_F(Callinfo, ReadsEveryLineIntoItsField) {
         {&DoorSession::callInfoLine33, "callInfoLine33", "MNP/V42BIS"},
         {&DoorSession::callInfoLine34, "callInfoLine34", "Normal"},
         {&DoorSession::callInfoLine36, "callInfoLine36", "last line  "},
-    };
-    for (const TextField& t : texts) EXPECT_EQ(session.*t.field, t.want) << t.name;
+    });
 
-    struct IntegerField {
-        int16_t DoorSession::*field;
-        const char* name;
-        int16_t want;
-    } integers[] = {
+    ExpectFields<int16_t>({
         {&DoorSession::dropFileKind, "dropFileKind", 4},
         {&DoorSession::minutesGiven, "minutesGiven", 60},
         {&DoorSession::colorOn, "colorOn", -1},
@@ -119,14 +108,9 @@ TEST_F(Callinfo, ReadsEveryLineIntoItsField) {
         {&DoorSession::errorCorrected, "errorCorrected", -1},
         {&DoorSession::node, "node", 3},
         {&DoorSession::localDisplay, "localDisplay", -1},
-    };
-    for (const IntegerField& i : integers) EXPECT_EQ(session.*i.field, i.want) << i.name;
+    });
 
-    struct LongField {
-        int32_t DoorSession::*field;
-        const char* name;
-        int32_t want;
-    } longs[] = {
+    ExpectFields<int32_t>({
         {&DoorSession::securityLevel, "securityLevel", 110},
         {&DoorSession::filesDownloadedToday, "filesDownloadedToday", 2},
         {&DoorSession::dailyDownloadLimitK, "dailyDownloadLimitK", 2000},
@@ -134,8 +118,7 @@ TEST_F(Callinfo, ReadsEveryLineIntoItsField) {
         {&DoorSession::callInfoLine16, "callInfoLine16", 40960},
         {&DoorSession::uploads, "uploads", 17},
         {&DoorSession::downloads, "downloads", 2210},
-    };
-    for (const LongField& l : longs) EXPECT_EQ(session.*l.field, l.want) << l.name;
+    });
 }
 
 // What the door gives back for the fixture when the sysop changed nothing: the lines as read, the

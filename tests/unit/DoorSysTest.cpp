@@ -8,6 +8,7 @@
 #include <map>
 
 #include "FakeClock.h"
+#include "SessionFields.h"
 #include "console/LocalScreen.h"
 #include "dropfiles/DropFiles.h"
 #include "session/DoorSession.h"
@@ -126,11 +127,7 @@ TEST_F(DoorSys, ReadsEveryLineIntoItsField) {
     PutLines(kFixture);
     ReadDoorSys();
 
-    struct TextField {
-        std::string DoorSession::*field;
-        const char* name;
-        std::string want;
-    } texts[] = {
+    ExpectFields<std::string>({
         {&DoorSession::portName, "portName", "COM2:"},
         {&DoorSession::doorSysBaud, "doorSysBaud", "19200"},
         {&DoorSession::connectSpeed, "connectSpeed", "19200"},
@@ -160,14 +157,9 @@ TEST_F(DoorSys, ReadsEveryLineIntoItsField) {
         {&DoorSession::logonTime, "logonTime", "14:05"},
         {&DoorSession::lastCallTime, "lastCallTime", "21:17"},
         {&DoorSession::comment, "comment", "Prefers ZModem"},
-    };
-    for (const TextField& t : texts) EXPECT_EQ(session.*t.field, t.want) << t.name;
+    });
 
-    struct IntegerField {
-        int16_t DoorSession::*field;
-        const char* name;
-        int16_t want;
-    } integers[] = {
+    ExpectFields<int16_t>({
         {&DoorSession::dropFileKind, "dropFileKind", 3},
         {&DoorSession::commPort, "commPort", 2},
         {&DoorSession::localOnly, "localOnly", 0},
@@ -189,14 +181,9 @@ TEST_F(DoorSys, ReadsEveryLineIntoItsField) {
         {&DoorSession::maxDailyFiles, "maxDailyFiles", 9999},
         {&DoorSession::doorsOpened, "doorsOpened", 12},
         {&DoorSession::messagesLeft, "messagesLeft", 4},
-    };
-    for (const IntegerField& i : integers) EXPECT_EQ(session.*i.field, i.want) << i.name;
+    });
 
-    struct LongField {
-        int32_t DoorSession::*field;
-        const char* name;
-        int32_t want;
-    } longs[] = {
+    ExpectFields<int32_t>({
         {&DoorSession::securityLevel, "securityLevel", 110},
         {&DoorSession::uploads, "uploads", 17},
         {&DoorSession::downloads, "downloads", 2210},
@@ -205,8 +192,7 @@ TEST_F(DoorSys, ReadsEveryLineIntoItsField) {
         {&DoorSession::filesDownloadedToday, "filesDownloadedToday", 2},
         {&DoorSession::uploadTotalK, "uploadTotalK", 513},
         {&DoorSession::downloadTotalK, "downloadTotalK", 40960},
-    };
-    for (const LongField& l : longs) EXPECT_EQ(session.*l.field, l.want) << l.name;
+    });
 }
 
 // What the door gives back for the fixture when nothing but the time changed: the lines as read and

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DropFileFolder.h"
+#include "SessionFields.h"
 #include "console/LocalScreen.h"
 #include "dropfiles/DropFiles.h"
 #include "session/DoorSession.h"
@@ -36,11 +37,7 @@ TEST_F(Dorinfo, ReadsEveryLineAndTheValuesTheFileLacks) {
     PutLines(kFixture);
     ReadDorinfo();
 
-    struct TextField {
-        std::string DoorSession::*field;
-        const char* name;
-        std::string want;
-    } texts[] = {
+    ExpectFields<std::string>({
         {&DoorSession::boardName, "boardName", "  FENWOLD BBS  "},
         {&DoorSession::dorinfoSysopFirst, "dorinfoSysopFirst", "ORVEL"},
         {&DoorSession::dorinfoSysopLast, "dorinfoSysopLast", "TAMSIN"},
@@ -57,14 +54,9 @@ TEST_F(Dorinfo, ReadsEveryLineAndTheValuesTheFileLacks) {
         {&DoorSession::dorinfoLine13, "dorinfoLine13", "-1"},
         {&DoorSession::logonTime, "logonTime", "10:44"},
         {&DoorSession::lastCallDate, "lastCallDate", "01-01-80"},
-    };
-    for (const TextField& t : texts) EXPECT_EQ(session.*t.field, t.want) << t.name;
+    });
 
-    struct IntegerField {
-        int16_t DoorSession::*field;
-        const char* name;
-        int16_t want;
-    } integers[] = {
+    ExpectFields<int16_t>({
         {&DoorSession::dropFileKind, "dropFileKind", 6},
         {&DoorSession::commPort, "commPort", 2},
         {&DoorSession::localOnly, "localOnly", 0},
@@ -74,8 +66,7 @@ TEST_F(Dorinfo, ReadsEveryLineAndTheValuesTheFileLacks) {
         {&DoorSession::localDisplay, "localDisplay", -1},
         {&DoorSession::logonMinute, "logonMinute", 644},
         {&DoorSession::timesOn, "timesOn", 1},
-    };
-    for (const IntegerField& i : integers) EXPECT_EQ(session.*i.field, i.want) << i.name;
+    });
     EXPECT_EQ(session.securityLevel, 110);
 }
 

@@ -15,6 +15,7 @@
 #include "console/LocalScreen.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
+#include "terminal/Terminal.h"
 
 inline std::string Joined(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
     std::string bytes;
@@ -78,6 +79,12 @@ class DropFileFolder : public ::testing::Test {
         }
         size_t end = bytes.find("\r\n", from);
         return end == std::string::npos ? "<none>" : bytes.substr(from, end - from);
+    }
+    // The time bookkeeping of the status line as the door leaves a session it started at 10:30: the
+    // fake clock says 10:44.
+    static void LeaveAfterFourteenMinutes() {
+        session.startMinute = 10 * 60 + 30;
+        StatusLine(2);
     }
     // The DoorError number the operation throws, or 0 when it returns.
     static int ErrorOf(void (*operation)()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DropFileFolder.h"
+#include "SessionFields.h"
 #include "dropfiles/DropFiles.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
@@ -40,11 +41,7 @@ TEST_F(Gtuser, ReadsTheFieldsOfItsLine) {
     PutLines({kLine, "second line"});
     ReadGtUserBbs();
 
-    struct TextField {
-        std::string DoorSession::*field;
-        const char* name;
-        std::string want;
-    } texts[] = {
+    ExpectFields<std::string>({
         {&DoorSession::firstName, "firstName", "EDNA"},
         {&DoorSession::lastName, "lastName", "PRUSKE"},
         {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
@@ -53,14 +50,9 @@ TEST_F(Gtuser, ReadsTheFieldsOfItsLine) {
         {&DoorSession::lastCallDate, "lastCallDate", "12-20-92"},
         {&DoorSession::logonTime, "logonTime", "14:00"},
         {&DoorSession::portName, "portName", "2"},
-    };
-    for (const TextField& t : texts) EXPECT_EQ(session.*t.field, t.want) << t.name;
+    });
 
-    struct IntegerField {
-        int16_t DoorSession::*field;
-        const char* name;
-        int16_t want;
-    } integers[] = {
+    ExpectFields<int16_t>({
         {&DoorSession::dropFileKind, "dropFileKind", 9},
         {&DoorSession::colorOn, "colorOn", -1},
         {&DoorSession::logonMinute, "logonMinute", 840},
@@ -68,8 +60,7 @@ TEST_F(Gtuser, ReadsTheFieldsOfItsLine) {
         {&DoorSession::localDisplay, "localDisplay", -1},
         {&DoorSession::commPort, "commPort", 2},
         {&DoorSession::node, "node", 3},
-    };
-    for (const IntegerField& i : integers) EXPECT_EQ(session.*i.field, i.want) << i.name;
+    });
     EXPECT_EQ(session.securityLevel, 52);
 }
 

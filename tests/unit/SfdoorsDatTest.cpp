@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DropFileFolder.h"
+#include "SessionFields.h"
 #include "dropfiles/DropFiles.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
@@ -50,12 +51,9 @@ const std::vector<std::string> kFixture = {
 class Sfdoors : public DropFileFolder {
   protected:
     Sfdoors() : DropFileFolder("sfdoors.dat") {}
-    // Read, and the time bookkeeping of the status line as the door leaves it: the door started at
-    // 10:30 and the clock says 10:44.
     void ReadAndLeave() {
         ReadSfdoorsDat();
-        session.startMinute = 10 * 60 + 30;
-        StatusLine(2);
+        LeaveAfterFourteenMinutes();
     }
 };
 
@@ -63,11 +61,7 @@ TEST_F(Sfdoors, ReadsEveryLineIntoItsFieldAndTheRestFromTheClock) {
     PutLines(kFixture);
     ReadSfdoorsDat();
 
-    struct TextField {
-        std::string DoorSession::*field;
-        const char* name;
-        std::string want;
-    } texts[] = {
+    ExpectFields<std::string>({
         {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
         {&DoorSession::password, "password", "BRAMBLE"},
         {&DoorSession::firstName, "firstName", "EDNA"},
@@ -84,14 +78,9 @@ TEST_F(Sfdoors, ReadsEveryLineIntoItsFieldAndTheRestFromTheClock) {
         {&DoorSession::homePhone, "homePhone", "503-555-0142"},
         {&DoorSession::city, "city", "HOLLOWAY FALLS, OR"},
         {&DoorSession::lastCallDate, "lastCallDate", "12-21-92"},
-    };
-    for (const TextField& t : texts) EXPECT_EQ(session.*t.field, t.want) << t.name;
+    });
 
-    struct IntegerField {
-        int16_t DoorSession::*field;
-        const char* name;
-        int16_t want;
-    } integers[] = {
+    ExpectFields<int16_t>({
         {&DoorSession::dropFileKind, "dropFileKind", 7},
         {&DoorSession::localDisplay, "localDisplay", -1},
         {&DoorSession::userRecord, "userRecord", 1042},
@@ -104,14 +93,9 @@ TEST_F(Sfdoors, ReadsEveryLineIntoItsFieldAndTheRestFromTheClock) {
         {&DoorSession::node, "node", 3},
         {&DoorSession::timesOn, "timesOn", 1},
         {&DoorSession::logonMinute, "logonMinute", 10 * 60 + 44},  // the clock's, not line 15's
-    };
-    for (const IntegerField& i : integers) EXPECT_EQ(session.*i.field, i.want) << i.name;
+    });
 
-    struct LongField {
-        int32_t DoorSession::*field;
-        const char* name;
-        int32_t want;
-    } longs[] = {
+    ExpectFields<int32_t>({
         {&DoorSession::sfDoorsLine8, "sfDoorsLine8", 1},
         {&DoorSession::securityLevel, "securityLevel", 110},
         {&DoorSession::uploads, "uploads", 17},
@@ -124,8 +108,7 @@ TEST_F(Sfdoors, ReadsEveryLineIntoItsFieldAndTheRestFromTheClock) {
         {&DoorSession::downloadedTodayK, "downloadedTodayK", 350},
         {&DoorSession::uploadTotalK, "uploadTotalK", 513},
         {&DoorSession::downloadTotalK, "downloadTotalK", 40960},
-    };
-    for (const LongField& l : longs) EXPECT_EQ(session.*l.field, l.want) << l.name;
+    });
 }
 
 // What the door gives back for the fixture when the sysop changed nothing: the lines trimmed, the minutes

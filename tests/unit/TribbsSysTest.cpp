@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DropFileFolder.h"
+#include "SessionFields.h"
 #include "console/LocalScreen.h"
 #include "dropfiles/DropFiles.h"
 #include "session/DoorSession.h"
@@ -42,11 +43,7 @@ TEST_F(Tribbs, ReadsEveryLineAndTheValuesTheFileLacks) {
     PutLines(kFixture);
     ReadTribbsSys();
 
-    struct TextField {
-        std::string DoorSession::*field;
-        const char* name;
-        std::string want;
-    } texts[] = {
+    ExpectFields<std::string>({
         {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
         {&DoorSession::firstName, "firstName", "EDNA"},
         {&DoorSession::password, "password", "BRAMBLE"},
@@ -61,14 +58,9 @@ TEST_F(Tribbs, ReadsEveryLineAndTheValuesTheFileLacks) {
         {&DoorSession::sysopName, "sysopName", "Orvel Tamsin"},
         {&DoorSession::logonTime, "logonTime", "10:44"},
         {&DoorSession::lastCallDate, "lastCallDate", "01-01-80"},
-    };
-    for (const TextField& t : texts) EXPECT_EQ(session.*t.field, t.want) << t.name;
+    });
 
-    struct IntegerField {
-        int16_t DoorSession::*field;
-        const char* name;
-        int16_t want;
-    } integers[] = {
+    ExpectFields<int16_t>({
         {&DoorSession::dropFileKind, "dropFileKind", 10},
         {&DoorSession::userRecord, "userRecord", 1042},
         {&DoorSession::ansiOn, "ansiOn", 0},
@@ -79,8 +71,7 @@ TEST_F(Tribbs, ReadsEveryLineAndTheValuesTheFileLacks) {
         {&DoorSession::localDisplay, "localDisplay", -1},
         {&DoorSession::logonMinute, "logonMinute", 644},
         {&DoorSession::timesOn, "timesOn", 1},
-    };
-    for (const IntegerField& i : integers) EXPECT_EQ(session.*i.field, i.want) << i.name;
+    });
     EXPECT_EQ(session.securityLevel, 110);
 }
 
