@@ -26,15 +26,12 @@ struct SystemClock : Clock {
     // over, and only when nothing has come by then (a caller answering each page at once is shown the
     // pages as fast as they go, and the sysop the page that stands once a frame).
     int Poll(pollfd* fds, int count, int timeoutMs) override {
-        int ready = poll(fds, nfds_t(count), 0);
-        if (ready != 0 || timeoutMs == 0) return ready;
         int dueMs = LocalTerminalDrawDueMs();
-        if (dueMs > 0) {
-            int first = timeoutMs < 0 ? dueMs : std::min(dueMs, timeoutMs);
-            ready = poll(fds, nfds_t(count), first);
-            if (ready != 0) return ready;
-            if (timeoutMs > 0) timeoutMs -= first;
-        }
+        if (dueMs < 0 || timeoutMs == 0) return poll(fds, nfds_t(count), timeoutMs);
+        int first = timeoutMs < 0 ? dueMs : std::min(dueMs, timeoutMs);
+        int ready = poll(fds, nfds_t(count), first);
+        if (ready != 0) return ready;
+        if (timeoutMs > 0) timeoutMs -= first;
         LocalTerminalFlush();
         if (timeoutMs == 0) return 0;
         return poll(fds, nfds_t(count), timeoutMs);
