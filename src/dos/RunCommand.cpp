@@ -19,6 +19,7 @@
 #include "console/Clock.h"
 #include "console/LocalTerminal.h"
 #include "dos/DosFiles.h"
+#include "serial/LineSignals.h"
 #include "serial/SerialPort.h"
 #include "session/Endings.h"
 
@@ -120,10 +121,7 @@ void WaitFor(pid_t pid, int timeoutSeconds) {
         for (int fd = 3; fd < last; ++fd) close(fd);
     }
     // The door's own handlers and ignored signals (SIGPIPE, the line signals) are not the program's.
-    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    LineSignals::RestoreDefaultsInChild();
     execv(path, argv);
     const char* why = strerrordesc_np(errno);
     if (!why) why = "cannot be started";
@@ -170,14 +168,18 @@ void Spawn(const std::string& path, const std::vector<std::string>& args, int in
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
 
+    // A hang-up between the fork and the child's pid being known still reaches the child.
+    LineSignals::Hold();
     pid_t pid = fork();
     if (pid == 0) StartChild(path.c_str(), argv.data(), from, failure.c_str());
+    int forkErrno = errno;
+    if (pid > 0) LineSignals::ForwardTo(pid);
+    LineSignals::Release();
     if (pid < 0) {
-        Report(failure + strerror(errno));
+        Report(failure + strerror(forkErrno));
     } else {
-        SerialPort::SetForwardChild(pid);
         WaitFor(pid, timeoutSeconds);
-        SerialPort::SetForwardChild(0);
+        LineSignals::ForwardTo(0);
     }
 
     sigaction(SIGINT, &oldInt, nullptr);

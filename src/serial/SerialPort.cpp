@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "serial/LineSignals.h"
 #include "session/Endings.h"
 
 namespace SerialPort {
@@ -61,24 +62,6 @@ bool eventArmed = false;
 // The device of the last Open that found it, so that a re-open after the device went away (a pty whose
 // master side closed) reads as a dropped line rather than a broken installation.
 std::string lastDevicePath;
-
-volatile sig_atomic_t lineSignalled = 0;
-volatile sig_atomic_t forwardChild = 0;
-
-extern "C" void OnLineSignal(int signalNumber) {
-    int savedErrno = errno;
-    lineSignalled = 1;
-    pid_t child = forwardChild;
-    if (child > 0) kill(child, signalNumber);
-    errno = savedErrno;
-}
-
-void IgnoreSigpipe() {
-    struct sigaction action {};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGPIPE, &action, nullptr);
-}
 
 // tcsetattr from a background process group would stop the door with SIGTTOU; blocked, the call goes through.
 void SetTty(int fd, const termios& settings) {
@@ -229,7 +212,7 @@ bool HungUp(int fd, short events) {
 // asked again once the buffer runs low, a few hundred bytes later.
 bool Down(bool eager = true) {
     if (!line.open) return false;
-    if (lineSignalled) line.down = true;
+    if (LineSignals::Received() != 0) line.down = true;
     if (line.down) return true;
     if (!eager && line.count > kLowWater) return false;
     // One look at both descriptors: the caller's bytes (an XOFF among them) are taken in, and a hang-up
@@ -263,7 +246,7 @@ bool Down(bool eager = true) {
 void Open(int port, int /*irq*/, int /*dataBits*/, int /*parity*/, int32_t speed, int flowControl) {
     Close();
     if (port <= 0) return;
-    IgnoreSigpipe();
+    LineSignals::IgnoreBrokenPipe();
     std::string path = LinePath(port);
     if (path.empty()) {
         StartLine(STDIN_FILENO, STDOUT_FILENO, true, speed, flowControl);
@@ -293,7 +276,7 @@ void Open(int port, int /*irq*/, int /*dataBits*/, int /*parity*/, int32_t speed
 
 void OpenFds(int inFd, int outFd) {
     Close();
-    IgnoreSigpipe();
+    LineSignals::IgnoreBrokenPipe();
     StartLine(inFd, outFd, true, 0, kXonXoffBit | kRtsCtsBit);
 }
 
@@ -354,7 +337,7 @@ void SendString(const std::string& text) {
     // The line is looked at (input, hang-up, the modem's carrier) before each piece goes out.
     bool lookAtLine = true;
     while (sent < text.size()) {
-        if (lookAtLine || lineSignalled || line.down) {
+        if (lookAtLine || LineSignals::Received() != 0 || line.down) {
             if (Down()) {
                 if (eventArmed) throw ::CarrierLost{};
                 return;
@@ -404,17 +387,8 @@ bool IsOpen() { return line.open; }
 bool IsStdio() { return line.open && line.stdio; }
 bool IsDevice(int port) { return port > 0 && !LinePath(port).empty(); }
 
-void InstallLineSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnLineSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a poll() waiting on the line wakes with EINTR
-    sigaction(SIGHUP, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    IgnoreSigpipe();
-}
-
-void SetForwardChild(int pid) { forwardChild = pid; }
-bool LineSignalled() { return lineSignalled != 0; }
+// A poll() waiting on the line must wake at once.
+void InstallLineSignals() { LineSignals::Install(LineSignals::Interrupted::wakeCalls); }
+bool LineSignalled() { return LineSignals::Received() != 0; }
 
 }  // namespace SerialPort

@@ -43,10 +43,9 @@ bool IsDevice(int port);
 void OpenFds(int inFd, int outFd);
 
 // SIGHUP and SIGTERM mark the line down (a BBS sends them when its caller hangs up); while a program
-// the door runs is going, the signal is passed on to it. Installed once at program start.
+// the door runs is going, the signal is passed on to it (LineSignals::ForwardTo). Installed once at
+// program start.
 void InstallLineSignals();
-// The child process that gets the line signals passed on (0: none).
-void SetForwardChild(int pid);
 // A line signal has come in.
 bool LineSignalled();
 

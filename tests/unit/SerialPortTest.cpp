@@ -1,5 +1,6 @@
 // Tests of the caller's line on socketpairs and real pty pairs: bytes out and in, the caller's XON/XOFF,
 // the receive buffer's bound, hang-up, the carrier-lost event, the raw tty set-up and the line signals.
+#include "serial/LineSignals.h"
 #include "serial/SerialPort.h"
 
 #include <fcntl.h>
@@ -398,7 +399,7 @@ void RunSigtermMarksTheLineDownAndIsPassedToTheChild() {
     int fds[2];
     REQUIRE(socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0);
     SerialPort::OpenFds(fds[0], fds[0]);
-    SerialPort::SetForwardChild(child);
+    LineSignals::ForwardTo(child);
     kill(getpid(), SIGTERM);
     int status = 0;
     REQUIRE(waitpid(child, &status, 0) == child);

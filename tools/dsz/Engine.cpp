@@ -1,10 +1,12 @@
-// Starting the transfer engine (fork and exec, no shell) on dsz's own line, passing the hang-up signals
-// on to it, relaying its progress text to the sysop while reading it, and judging the line afterwards.
+// Starting the transfer engine (fork and exec, no shell) on dsz's own line, the hang-up signals passed
+// on to it meanwhile, relaying its progress text to the sysop while reading it, and judging the line
+// afterwards.
 #include "Engine.h"
 
 #include "DszLog.h"
 #include "EngineOutput.h"
 #include "console/Clock.h"
+#include "serial/LineSignals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -24,26 +26,6 @@ namespace {
 constexpr int kProgressPipeBytes = 1 << 20;
 constexpr long kProgressBatchNs = 5'000'000;
 
-volatile sig_atomic_t gSignal = 0;
-volatile sig_atomic_t gEngine = 0;
-
-void OnSignal(int sig) {
-    int savedErrno = errno;
-    // A hang-up outranks the SIGTERM a BBS sends after it.
-    if (gSignal == 0 || sig == SIGHUP) gSignal = sig;
-    pid_t engine = gEngine;
-    if (engine > 0) kill(engine, sig);
-    errno = savedErrno;
-}
-
-void BlockHangUpSignals(int how) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGTERM);
-    sigprocmask(how, &set, nullptr);
-}
-
 void WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
@@ -56,10 +38,7 @@ void WriteAll(int fd, const char* data, size_t size) {
 
 [[noreturn]] void StartEngineInChild(const std::vector<std::string>& args, const std::string& file,
                                      int progressFd, int reportFd) {
-    signal(SIGHUP, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    BlockHangUpSignals(SIG_UNBLOCK);
+    LineSignals::RestoreDefaultsInChild();
     dup2(progressFd, STDERR_FILENO);
     // The progress marks dsz reads are the engine's English ones.
     setenv("LC_ALL", "C", 1);
@@ -84,17 +63,6 @@ int WaitForEngine(pid_t pid) {
 
 }  // namespace
 
-void InstallDszSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGHUP, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-int DszSignalReceived() { return gSignal; }
-
 EngineResult RunEngine(const std::vector<std::string>& args, const std::string& file) {
     EngineResult result;
     int progress[2], report[2];
@@ -112,22 +80,22 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
     // them in batches (below) without the engine waiting on it.
     bool roomyPipe = fcntl(progress[1], F_SETPIPE_SZ, kProgressPipeBytes) >= kProgressPipeBytes;
     // Blocked until the engine's pid is known, so that a hang-up in between still reaches it.
-    BlockHangUpSignals(SIG_BLOCK);
+    LineSignals::Hold();
     pid_t pid = -1;
     int forkErrno = 0;
-    if (gSignal == 0) {
+    if (LineSignals::Received() == 0) {
         pid = fork();
         forkErrno = errno;
         if (pid == 0) StartEngineInChild(args, file, progress[1], report[1]);
-        if (pid > 0) gEngine = pid;
+        if (pid > 0) LineSignals::ForwardTo(pid);
     }
-    BlockHangUpSignals(SIG_UNBLOCK);
+    LineSignals::Release();
     close(progress[1]);
     close(report[1]);
     if (pid < 0) {
         close(progress[0]);
         close(report[0]);
-        result.whyNotStarted = gSignal != 0 ? std::string("stopped before the engine started")
+        result.whyNotStarted = LineSignals::Received() != 0 ? std::string("stopped before the engine started")
                                             : std::string("cannot start ") + args[0] + ": " +
                                                   std::strerror(forkErrno);
         return result;
@@ -142,7 +110,7 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
     if (got == static_cast<ssize_t>(sizeof execErrno)) {
         close(progress[0]);
         WaitForEngine(pid);
-        gEngine = 0;
+        LineSignals::ForwardTo(0);
         result.whyNotStarted = "cannot run the engine " + args[0] + ": " + std::strerror(execErrno);
         return result;
     }
@@ -165,7 +133,7 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
     }
     close(progress[0]);
     int status = WaitForEngine(pid);
-    gEngine = 0;
+    LineSignals::ForwardTo(0);
     result.elapsedMs = TheClock().MonotonicMs() - startMs;
     FinishEngineOutput(seen);
 

@@ -15,13 +15,8 @@ struct EngineResult {
     long long elapsedMs = 0;
 };
 
-// SIGHUP and SIGTERM are caught (not ignored, so the engine gets the default back at exec) and passed
-// on to the engine; call once before anything else.
-void InstallDszSignals();
-// The signal dsz itself received (SIGHUP or SIGTERM), or 0.
-int DszSignalReceived();
-
-// args: the engine's name and options; file: the file to send. The engine's progress text goes on to
+// args: the engine's name and options; file: the file to send. The line signals (LineSignals::Install)
+// that come while it runs are passed on to it. The engine's progress text goes on to
 // dsz's standard error.
 EngineResult RunEngine(const std::vector<std::string>& args, const std::string& file);
 

@@ -5,6 +5,7 @@
 #include "Engine.h"
 
 #include "dos/DosFiles.h"
+#include "serial/LineSignals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,8 +64,8 @@ std::string ResolvedName(const std::string& name) {
 
 int main(int argc, char** argv) {
     KeepStandardDescriptorsApart();
-    signal(SIGPIPE, SIG_IGN);
-    InstallDszSignals();
+    // dsz only relays and waits: its calls are restarted.
+    LineSignals::Install(LineSignals::Interrupted::restartCalls);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     DszLogLine line;
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
 
     EngineResult result = RunEngine(protocol.engineArgs, path);
     if (!result.started) Complain(result.whyNotStarted);
-    bool carrierLost = result.hungUp || DszSignalReceived() == SIGHUP || LineHungUp();
+    bool carrierLost = result.hungUp || LineSignals::Received() == SIGHUP || LineHungUp();
     line.code = DszOutcomeCode(protocol.logCode, result.succeeded, result.bytesSent, size, carrierLost);
     bool sent = line.code == protocol.logCode;
     line.bytes = sent ? size : std::min(result.bytesSent, size);

@@ -1,0 +1,63 @@
+// The hang-up signals' handlers, shared by the door's line, its command interpreter and dsz.
+#include "serial/LineSignals.h"
+
+#include <signal.h>
+
+#include <cerrno>
+
+namespace LineSignals {
+namespace {
+
+volatile sig_atomic_t received = 0;
+volatile sig_atomic_t forwardChild = 0;
+
+extern "C" void OnLineSignal(int signalNumber) {
+    int savedErrno = errno;
+    if (received == 0 || signalNumber == SIGHUP) received = signalNumber;
+    pid_t child = forwardChild;
+    if (child > 0) kill(child, signalNumber);
+    errno = savedErrno;
+}
+
+void Mask(int how) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGTERM);
+    sigprocmask(how, &set, nullptr);
+}
+
+}  // namespace
+
+void IgnoreBrokenPipe() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
+void Install(Interrupted interrupted) {
+    struct sigaction action {};
+    action.sa_handler = OnLineSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = interrupted == Interrupted::restartCalls ? SA_RESTART : 0;
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    IgnoreBrokenPipe();
+}
+
+int Received() { return received; }
+
+void ForwardTo(pid_t child) { forwardChild = child; }
+
+void Hold() { Mask(SIG_BLOCK); }
+void Release() { Mask(SIG_UNBLOCK); }
+
+void RestoreDefaultsInChild() {
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+}  // namespace LineSignals

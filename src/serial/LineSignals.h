@@ -1,0 +1,36 @@
+// The line's hang-up signals: a BBS sends SIGHUP (then SIGTERM) when its caller hangs up. Caught once
+// for the whole process, remembered, and passed on to the one child that owns the line meanwhile (the
+// program the door runs, dsz's engine). The door and dsz share this one set of handlers.
+#pragma once
+
+#include <sys/types.h>
+
+namespace LineSignals {
+
+// Whether a system call the signal interrupts comes back with EINTR (the door: a poll() waiting on the
+// line wakes at once) or is restarted (dsz, which only relays and waits).
+enum class Interrupted { wakeCalls, restartCalls };
+
+// Catches SIGHUP and SIGTERM (caught, not ignored, so that a program started later gets the default
+// back at exec) and ignores SIGPIPE: a caller gone is seen on the line, not as a signal.
+void Install(Interrupted interrupted);
+// SIGPIPE alone ignored, for a line opened without the handlers.
+void IgnoreBrokenPipe();
+
+// The signal that came (SIGHUP or SIGTERM), 0 while none has; a hang-up outranks the SIGTERM a BBS
+// sends after it. Never cleared.
+int Received();
+
+// The child that gets the signals passed on (0: none).
+void ForwardTo(pid_t child);
+
+// Held from before a fork until ForwardTo has the child's pid, so that a signal landing in between
+// still reaches the child: it is delivered when released.
+void Hold();
+void Release();
+
+// In a child between fork and exec (only async-signal-safe calls): every disposition back to the
+// default and nothing blocked, so the program is not given the door's handlers or ignored signals.
+void RestoreDefaultsInChild();
+
+}  // namespace LineSignals
