@@ -1,0 +1,156 @@
+// The local keyboard: ncurses key codes to DOS key texts (the tables below), Esc and a letter together
+// read as Alt with that letter, and the one key read ahead to tell them apart.
+#include "console/LocalKeyboard.h"
+
+#include <deque>
+
+#include "console/Cp437.h"
+#include "console/LocalTerminalParts.h"
+
+namespace {
+
+struct KeyEvent {
+    int key;
+    bool functionKey;
+};
+
+struct Keyboard {
+    std::deque<std::string> pushed;
+    std::deque<KeyEvent> lookahead;
+};
+
+Keyboard keyboard;
+
+bool NextEvent(KeyEvent& event) {
+    if (!keyboard.lookahead.empty()) {
+        event = keyboard.lookahead.front();
+        keyboard.lookahead.pop_front();
+        return true;
+    }
+    if (!LocalTerminalReadable()) return false;
+    wint_t ch = 0;
+    int got = wget_wch(stdscr, &ch);
+    if (got == ERR) return false;
+    event = KeyEvent{int(ch), got == KEY_CODE_YES};
+    return true;
+}
+
+std::string Extended(int scanCode) { return std::string(1, '\0') + char(scanCode); }
+
+struct FunctionKey {
+    int key;
+    int scanCode;
+};
+
+constexpr FunctionKey kFunctionKeys[] = {
+    {KEY_F(1), 59},  {KEY_F(2), 60},  {KEY_F(3), 61},  {KEY_F(4), 62},   {KEY_F(5), 63},    {KEY_F(6), 64},
+    {KEY_F(7), 65},  {KEY_F(8), 66},  {KEY_F(9), 67},  {KEY_F(10), 68},  {KEY_F(11), 133},  {KEY_F(12), 134},
+    {KEY_HOME, 71},  {KEY_A1, 71},    {KEY_UP, 72},    {KEY_PPAGE, 73},  {KEY_A3, 73},      {KEY_LEFT, 75},
+    {KEY_B2, 76},    {KEY_RIGHT, 77}, {KEY_END, 79},   {KEY_C1, 79},     {KEY_DOWN, 80},    {KEY_NPAGE, 81},
+    {KEY_C3, 81},    {KEY_IC, 82},    {KEY_DC, 83},
+};
+
+// Terminals send the cursor keys in two forms: "application" (ESC O A), which the terminal description
+// usually names and the keypad mode asks for, and "normal" (ESC [ A), which they send before that mode
+// reaches them (at the start, and again after a shell) or when they ignore it. Both forms are keys.
+struct KeySequence {
+    const char* sequence;
+    int key;
+};
+constexpr KeySequence kCursorKeyForms[] = {
+    {"\033[A", KEY_UP},   {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+    {"\033[H", KEY_HOME}, {"\033[F", KEY_END},  {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},
+    {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT}, {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
+};
+
+// The PC keyboard's scan codes of the letter keys, which Alt reports.
+constexpr char kAltLetters[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+constexpr int kFirstAltScan = 16;
+
+int AltScanCode(int ch) {
+    if (ch >= 'A' && ch <= 'Z') ch += 'a' - 'A';
+    if (ch < 'a' || ch > 'z') return 0;
+    for (int i = 0; i < int(sizeof kAltLetters); ++i)
+        if (kAltLetters[i] == ch) return kFirstAltScan + i;
+    return 0;
+}
+
+}  // namespace
+
+void KeyboardStart() {
+    for (const KeySequence& k : kCursorKeyForms)
+        if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
+}
+
+void ForgetLookahead() { keyboard.lookahead.clear(); }
+
+std::string DosKeyText(int key, bool functionKey, bool afterEsc) {
+    if (functionKey) {
+        if (afterEsc) return "";
+        if (key == KEY_ENTER) return "\r";
+        if (key == KEY_BACKSPACE) return "\b";
+        for (const FunctionKey& f : kFunctionKeys)
+            if (f.key == key) return Extended(f.scanCode);
+        return "";
+    }
+    if (afterEsc) {
+        int scan = AltScanCode(key);
+        return scan ? Extended(scan) : "";
+    }
+    // A terminal that sets the high bit for Alt sends Alt-X and Alt-N as these Latin-1 letters.
+    if (key == 0xF8 || key == 0xD8) return Extended(AltScanCode('x'));
+    if (key == 0xEE || key == 0xCE) return Extended(AltScanCode('n'));
+    if (key == '\r' || key == '\n') return "\r";
+    if (key == 127 || key == 8) return "\b";
+    if (key <= 0) return "";
+    if (key < 128) return std::string(1, char(key));
+    int byte = UnicodeToCp437(char32_t(key));
+    if (byte < 0) return "";
+    return std::string(1, char(byte));
+}
+
+std::string ReadLocalKey() {
+    if (!keyboard.pushed.empty()) {
+        std::string key = std::move(keyboard.pushed.front());
+        keyboard.pushed.pop_front();
+        return key;
+    }
+    KeyEvent event{};
+    while (NextEvent(event)) {
+        if (event.functionKey && event.key == KEY_RESIZE) {
+            RedrawAfterResize();
+            continue;
+        }
+        if (!event.functionKey && event.key == 27) {
+            // Esc and a letter arriving together is how terminals send Alt with that letter.
+            KeyEvent next{};
+            if (NextEvent(next)) {
+                std::string alt = DosKeyText(next.key, next.functionKey, true);
+                if (!alt.empty()) return alt;
+                keyboard.lookahead.push_front(next);
+            }
+            return "\x1b";
+        }
+        std::string text = DosKeyText(event.key, event.functionKey, false);
+        if (!text.empty()) return text;
+    }
+    return "";
+}
+
+int LocalKeyboardFd() { return LocalTerminalReadable() ? 0 : -1; }
+
+void LocalKeyboardLost() {
+    if (!localTerminal.active) return;
+    localTerminal.gone = true;
+    ForgetLookahead();
+}
+
+void PushLocalKey(const std::string& key) { keyboard.pushed.push_back(key); }
+
+bool LocalKeyWaiting() {
+    if (!keyboard.pushed.empty() || !keyboard.lookahead.empty()) return true;
+    KeyEvent event{};
+    if (!NextEvent(event)) return false;
+    keyboard.lookahead.push_back(event);
+    return true;
+}
