@@ -8,6 +8,7 @@
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "dos/RunCommand.h"
+#include "dos/Spawner.h"
 #include "door/Door.h"
 #include "session/DoorSession.h"
 #include "terminal/Terminal.h"

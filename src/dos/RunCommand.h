@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 // Built in: "if exist NAME command", "if not exist NAME command", "copy A B", "del NAME" (DOS-style
 // names, keywords in any case). Anything else runs a program without a shell: the first word found on
@@ -16,11 +15,3 @@ void RunCommand(const std::string& line);
 // The same with a bound: a program still running after timeoutSeconds (0: no bound) is sent SIGTERM,
 // and SIGKILL a few seconds later.
 void RunCommand(const std::string& line, int timeoutSeconds);
-
-// A program run as RunCommand runs one, its words given one by one instead of split from a line: for
-// an argument that is data, such as a configured file path, which may hold blanks. The bound is as
-// RunCommand's.
-void RunProgram(const std::vector<std::string>& words, int timeoutSeconds = 0);
-
-// Where the program named by the first word of a command line would be found ("" when nowhere).
-std::string FindProgram(const std::string& word);

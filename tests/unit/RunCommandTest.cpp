@@ -12,6 +12,7 @@
 #include "FakeClock.h"
 #include "TempFolder.h"
 #include "dos/RunCommand.h"
+#include "dos/Spawner.h"
 #include "serial/SerialPort.h"
 #include "session/Endings.h"
 

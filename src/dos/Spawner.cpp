@@ -1,0 +1,223 @@
+// The process spawner: a program found on PATH (the running program's folder first), started from an
+// argument vector without a shell on the descriptors it is given, waited for with a bound, the line
+// signals passed on to it, and the sysop's terminal handed to it and taken back.
+#include "dos/Spawner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "console/Clock.h"
+#include "console/LocalTerminal.h"
+#include "dos/DosFiles.h"
+#include "serial/LineSignals.h"
+#include "serial/SerialPort.h"
+
+namespace {
+
+constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
+constexpr int kKillGraceMs = 5000;
+constexpr int kPollWithoutPidfdMs = 50;
+
+// Said on the sysop's terminal, which at this point is handed over and shows plain text; with no
+// sysop terminal nobody is there to read it.
+void Report(const std::string& text) {
+    if (!LocalTerminalActive()) return;
+    std::string line = text + "\r\n";
+    (void)!write(STDOUT_FILENO, line.data(), line.size());
+}
+
+bool IsProgram(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string RunningProgramFolder() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "";
+    std::string exe(path, size_t(length));
+    size_t slash = exe.find_last_of('/');
+    return slash == std::string::npos ? "" : exe.substr(0, slash == 0 ? 1 : slash);
+}
+
+void WaitFor(pid_t pid, int timeoutSeconds) {
+    int status;
+    if (timeoutSeconds <= 0) {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return;
+    }
+    // A descriptor that becomes readable when the child ends lets the wait sleep until then.
+    int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    Clock& clock = TheClock();
+    int64_t deadline = clock.MonotonicMs() + int64_t(timeoutSeconds) * 1000;
+    int stage = 0;  // 0: running, 1: sent SIGTERM, 2: sent SIGKILL
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        int64_t now = clock.MonotonicMs();
+        if (now >= deadline && stage < 2) {
+            kill(pid, stage == 0 ? SIGTERM : SIGKILL);
+            ++stage;
+            deadline = now + kKillGraceMs;
+            continue;
+        }
+        if (stage == 2) {
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        int waitMs = int(std::min<int64_t>(deadline - now, INT32_MAX));
+        pollfd ended{pidfd, POLLIN, 0};
+        clock.Poll(&ended, pidfd >= 0 ? 1 : 0, pidfd >= 0 ? waitMs : std::min(waitMs, kPollWithoutPidfdMs));
+    }
+    if (pidfd >= 0) close(pidfd);
+}
+
+// The child's side between fork and exec: only calls that are safe there.
+[[noreturn]] void StartChild(const char* path, char* const argv[], const int from[3], const char* failure) {
+    int high[3];
+    for (int i = 0; i < 3; ++i)
+        if ((high[i] = fcntl(from[i], F_DUPFD, 10)) < 0) _exit(127);
+    for (int i = 0; i < 3; ++i)
+        if (dup2(high[i], i) < 0) _exit(127);
+    if (close_range(3, ~0U, 0) != 0) {
+        rlimit limit{};
+        int last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? int(limit.rlim_cur) : 65536;
+        for (int fd = 3; fd < last; ++fd) close(fd);
+    }
+    // The door's own handlers and ignored signals (SIGPIPE, the line signals) are not the program's.
+    LineSignals::RestoreDefaultsInChild();
+    execv(path, argv);
+    const char* why = strerrordesc_np(errno);
+    if (!why) why = "cannot be started";
+    (void)!write(STDERR_FILENO, failure, strlen(failure));
+    (void)!write(STDERR_FILENO, why, strlen(why));
+    (void)!write(STDERR_FILENO, "\r\n", 2);
+    _exit(127);
+}
+
+// Run path with args on the given standard descriptors (-1: /dev/null) and wait for it.
+void Spawn(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
+           int timeoutSeconds) {
+    int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int from[3] = {in < 0 ? devNull : in, out < 0 ? devNull : out, err < 0 ? devNull : err};
+    if (from[0] < 0 || from[1] < 0 || from[2] < 0) {
+        Report(args[0] + ": " + strerror(errno));
+        if (devNull >= 0) close(devNull);
+        return;
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::string failure = args[0] + ": ";
+
+    // A descriptor the door has made non-blocking would give the program EAGAIN for "no byte yet";
+    // it gets them blocking for the run and the door's setting back afterwards.
+    struct SavedFlags {
+        int fd, flags;
+    };
+    std::vector<SavedFlags> saved;
+    for (int fd : from) {
+        if (fd == devNull || std::any_of(saved.begin(), saved.end(), [&](const SavedFlags& s) { return s.fd == fd; }))
+            continue;
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK)) {
+            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            saved.push_back({fd, flags});
+        }
+    }
+    // As with system(): a Ctrl-C at the sysop's terminal is for the program, not for the door that
+    // waits for it in the same process group.
+    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    // A hang-up between the fork and the child's pid being known still reaches the child.
+    LineSignals::Hold();
+    pid_t pid = fork();
+    if (pid == 0) StartChild(path.c_str(), argv.data(), from, failure.c_str());
+    int forkErrno = errno;
+    if (pid > 0) LineSignals::ForwardTo(pid);
+    LineSignals::Release();
+    if (pid < 0) {
+        Report(failure + strerror(forkErrno));
+    } else {
+        WaitFor(pid, timeoutSeconds);
+        LineSignals::ForwardTo(0);
+    }
+
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    for (const SavedFlags& s : saved) fcntl(s.fd, F_SETFL, s.flags);
+    close(devNull);
+}
+
+// The sysop's screen is handed to the program and taken back however the run ends.
+struct TerminalHandover {
+    bool active = LocalTerminalActive();
+    TerminalHandover() {
+        if (active) LocalTerminalSuspend();
+    }
+    ~TerminalHandover() {
+        if (active) LocalTerminalResume();
+    }
+};
+
+}  // namespace
+
+std::string FindProgram(const std::string& word) {
+    if (word.find_first_of("/\\") != std::string::npos) {
+        std::string path = ResolveDosName(word);
+        return IsProgram(path) ? path : "";
+    }
+    std::vector<std::string> folders{RunningProgramFolder()};
+    const char* pathVariable = getenv("PATH");
+    std::string search = pathVariable ? pathVariable : kDefaultPath;
+    for (size_t start = 0; start <= search.size();) {
+        size_t colon = search.find(':', start);
+        if (colon == std::string::npos) colon = search.size();
+        // An empty entry would mean the current folder, where callers' files live; it is not searched.
+        if (colon > start) folders.push_back(search.substr(start, colon - start));
+        start = colon + 1;
+    }
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        std::string path = ResolveDosName(folder + "/" + word);
+        if (IsProgram(path)) return path;
+    }
+    return "";
+}
+
+void RunProgram(const std::vector<std::string>& words, int timeoutSeconds) {
+    if (words.empty() || words[0].empty()) return;
+    for (const std::string& w : words)
+        if (w.find('\0') != std::string::npos) return;
+    TerminalHandover handover;
+    std::string path = FindProgram(words[0]);
+    if (path.empty()) {
+        Report(words[0] + ": Bad command or file name");
+        return;
+    }
+    Spawn(path, words, SerialPort::InputFd(), SerialPort::OutputFd(), handover.active ? STDOUT_FILENO : -1,
+          timeoutSeconds);
+}
+
+void RunShell(int timeoutSeconds) {
+    if (!LocalTerminalActive()) return;
+    const char* shell = getenv("SHELL");
+    std::string path = shell && *shell ? shell : "/bin/sh";
+    TerminalHandover handover;
+    Spawn(path, {path}, STDIN_FILENO, STDOUT_FILENO, isatty(STDERR_FILENO) ? STDERR_FILENO : STDOUT_FILENO,
+          timeoutSeconds);
+}

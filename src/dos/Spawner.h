@@ -1,0 +1,22 @@
+// The process spawner: programs started from an argument vector (never through a shell, so no text of a
+// drop file or configuration line can become shell syntax) and waited for, with the caller's line as
+// their standard input and output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A program and its arguments, given one by one: the first word found on PATH (the folder of the
+// running program searched first), the others its arguments exactly as given (an argument that is
+// data, such as a configured file path, may hold blanks); the caller's line is its standard input and
+// output, the sysop's terminal (or nothing) its standard error. A program that cannot be found or
+// started is reported on the sysop's terminal and otherwise ignored, like its exit status. A program
+// still running after timeoutSeconds (0: no bound) is sent SIGTERM, and SIGKILL a few seconds later.
+void RunProgram(const std::vector<std::string>& words, int timeoutSeconds = 0);
+
+// The sysop's interactive shell ($SHELL, else /bin/sh) on the sysop's terminal; without one there is
+// nobody to run it for. The bound is as RunProgram's.
+void RunShell(int timeoutSeconds);
+
+// Where the program named by the first word of a command line would be found ("" when nowhere).
+std::string FindProgram(const std::string& word);
