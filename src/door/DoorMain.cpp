@@ -5,6 +5,7 @@
 #include "door/Door.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
+#include "session/Notice.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
 
@@ -13,6 +14,7 @@ DoorConfig door;
 namespace {
 
 void ReadCallerRecord() {
+    FileInHand record("the caller record file", door.callerRecordFile);
     std::vector<std::string> lines = ReadTextLines(door.callerRecordFile);
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i < door.recordLines.size())
@@ -34,6 +36,7 @@ void DoorMain() {
             // in the local refusal, so no file is needed.
             DetectAnsi();
         } else {
+            FileInHand config("the configuration file", ParseCommandLine(CommandLine()).configPath);
             door.callerRecordFile = ReadConfigLine();
             door.requiredFile = ReadConfigLine();
             door.upgradeValue = ReadConfigLine();

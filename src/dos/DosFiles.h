@@ -26,6 +26,11 @@ int DosErrorNumber(int err, const std::string& name);
 // Throw DoorError{DosErrorNumber(err), 0}.
 [[noreturn]] void ThrowDosError(int err);
 [[noreturn]] void ThrowDosError(int err, const std::string& name);
+// The name of the last failure thrown with a name, for the explanation of a logged failure, and when
+// it came: stamps count up, shared with whoever asks for the next one (the file the door works on).
+const std::string& LastFailedName();
+unsigned LastFailedStamp();
+unsigned NextFailureStamp();
 
 // The whole file as bytes; a failure throws DoorError with its number.
 std::string ReadWholeFile(const std::string& name);

@@ -36,6 +36,10 @@ constexpr ErrnoNumber kErrorNumbers[] = {
 };
 constexpr int kOtherFailure = 75;
 
+std::string failedName;
+unsigned failedStamp = 0;
+unsigned stamps = 0;
+
 std::string FolderOf(const std::string& name) {
     size_t slash = name.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -62,4 +66,13 @@ int DosErrorNumber(int err, const std::string& name) {
 
 void ThrowDosError(int err) { throw DoorError{int16_t(DosErrorNumber(err)), 0}; }
 
-void ThrowDosError(int err, const std::string& name) { throw DoorError{int16_t(DosErrorNumber(err, name)), 0}; }
+void ThrowDosError(int err, const std::string& name) {
+    int16_t number = int16_t(DosErrorNumber(err, name));
+    failedName = name;
+    failedStamp = NextFailureStamp();
+    throw DoorError{number, 0};
+}
+
+const std::string& LastFailedName() { return failedName; }
+unsigned LastFailedStamp() { return failedStamp; }
+unsigned NextFailureStamp() { return ++stamps; }

@@ -13,6 +13,7 @@
 #include "dropfiles/TextFields.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
+#include "session/Notice.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ std::string Upper(std::string text) {
 }
 
 [[noreturn]] void StopOnShortFile(const std::string& message, int seconds) {
+    Notice(message + ": it is shorter than a PCBOARD.SYS; check what the BBS writes there; nothing was done");
     LocalBell();
     LocalWrite(message + "\r\n");
     LocalRefresh();
@@ -194,7 +196,10 @@ void ReadPcboardFiles(const std::string& pcbSysPath, PcboardUse use) {
 
     session.connectSpeed = Upper(Trim(TextAt(record, kSpeedOffset, kSpeedLength)));
     // A record without a connect speed has no caller to serve: the program ends without a word.
-    if (session.connectSpeed.empty()) throw ProgramExit{0};
+    if (session.connectSpeed.empty()) {
+        Notice(pcbSysPath + " names no connect speed, so there is no caller to serve; nothing was done");
+        throw ProgramExit{0};
+    }
     TakeFields(kPcbSysRead, record, use);
     ReadUserRecord(pcbSysPath, use);
 }

@@ -4,6 +4,7 @@
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "session/Endings.h"
+#include "session/Notice.h"
 
 void ReadField(const LineField& field, const std::string& text) {
     switch (field.kept) {
@@ -48,6 +49,8 @@ std::string WrittenField(const LineField& field) {
 DropFileText ReadTextDropFile(const ShortFileStop& stop) {
     DropFileText file = ReadDropFile(session.dropFilePath);
     if (file.bytes.size() >= 12) return file;
+    Notice("the drop file " + session.dropFilePath + " holds " + std::to_string(file.bytes.size()) +
+           " bytes, too few to be one: check what the BBS writes there; nothing was done");
     LocalBell();
     if (stop.lightRed) LocalSetColor(ColorAttribute(12, 0));
     LocalWrite("Error reading " + session.dropFilePath + "\r\n");

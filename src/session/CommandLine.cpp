@@ -22,6 +22,19 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
+// LOCAL is a word of its own, in any letter case: a node folder under /usr/local/ is no local session.
+bool HasLocalWord(const std::string& line) {
+    std::string upper = Upper(line);
+    size_t at = 0;
+    while (at < upper.size()) {
+        size_t end = upper.find(' ', at);
+        if (end == std::string::npos) end = upper.size();
+        if (upper.compare(at, end - at, "LOCAL") == 0 && end - at == 5) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 void ReplaceFirst(std::string& s, const std::string& what, const std::string& with) {
     size_t at = s.find(what);
     if (at != std::string::npos) s.replace(at, what.size(), with);
@@ -41,7 +54,7 @@ void SetCommandLine(int argc, char** argv) {
 
 const std::string& CommandLine() { return commandLine; }
 
-bool CommandLineLocal() { return Upper(commandLine).find("LOCAL") != std::string::npos; }
+bool CommandLineLocal() { return HasLocalWord(commandLine); }
 
 CommandLineParts ParseCommandLine(const std::string& line) {
     CommandLineParts parts;
@@ -56,7 +69,7 @@ CommandLineParts ParseCommandLine(const std::string& line) {
     if (slash != std::string::npos && slash + 1 < upper.size() && isdigit(static_cast<unsigned char>(upper[slash + 1])))
         parts.irq = upper[slash + 1] - '0';
     if (upper.find("%IRQ%") != std::string::npos) parts.irq = ToInteger(Env("IRQ"));
-    parts.local = upper.find("LOCAL") != std::string::npos;
+    parts.local = HasLocalWord(line);
     return parts;
 }
 

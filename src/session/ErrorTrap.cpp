@@ -7,6 +7,7 @@
 #include "console/LocalScreen.h"
 #include "dos/DosFiles.h"
 #include "session/Endings.h"
+#include "session/Notice.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ void ErrorBanner() {
 }
 
 void ErrorTrap(int16_t errorNumber, int16_t location) {
+    // Told before the log is written, whose own failure would name another file.
+    std::string notice = FailureNotice(errorNumber);
     LocalSetColor(0x8C);
     LocalSetWindow(1, 23);
     LocalClearWindow();
@@ -69,8 +72,10 @@ void ErrorTrap(int16_t errorNumber, int16_t location) {
     LocalRefresh();
     try {
         AppendToFile("MARLST.ERR", ErrorLogLine(errorNumber, location, ClockDate(), ClockTimeText()));
-    } catch (const DoorError&) {
+        Notice(notice + "; logged in MARLST.ERR");
+    } catch (const DoorError& e) {
         // The log cannot be written: the line is lost and the program ends all the same.
+        Notice(notice + "; MARLST.ERR could not be written (" + ErrorText(e.number) + ")");
     }
     throw ProgramExit{kErrorExitCode};
 }

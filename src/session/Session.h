@@ -8,7 +8,7 @@
 // The command line as one text, the way the BBS typed it (program arguments joined by blanks).
 void SetCommandLine(int argc, char** argv);
 const std::string& CommandLine();
-bool CommandLineLocal();  // "LOCAL" anywhere on the command line
+bool CommandLineLocal();  // "LOCAL" as a word of its own, in any letter case
 
 // The configuration path and interrupt number the command line gives.
 struct CommandLineParts {
@@ -33,6 +33,9 @@ bool ConfigHasLine();
 void CloseConfig();
 
 void StartSession();
+// A session its drop file calls local while the caller's line is the door's standard input/output:
+// ended before anything is sent, with the reason on standard error and in MARLST.ERR (exit code 1).
+[[noreturn]] void RefuseLocalOnCallerLine();
 [[noreturn]] void EndSession(const std::string& mode);
 [[noreturn]] void HandleCarrierLoss();
 // SerialPort.Open with the session's port and interrupt, as at start-up; arms the carrier-lost event.

@@ -14,23 +14,19 @@
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
+#include "session/Notice.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
 
 namespace {
 
-// The sysop's screen is the door's own terminal only when the caller is somewhere else: on a device
-// named for the port, or nowhere (a local session).
+// The door's own terminal is the sysop's only when it is known to be: LOCAL was given, or the caller
+// is on a device named for the port. A BBS puts its remote callers on the door's standard input and
+// output, so a terminal there may be a caller's, whatever the drop file says.
+bool SysopTerminalKnown(bool localWord) { return localWord || SerialPort::IsDevice(session.commPort); }
+
 void TakeSysopTerminal() {
     if (isatty(0) && isatty(1)) LocalTerminalStart();
-}
-
-// Before the drop file is read it is not known which port the caller is on; when the sysop has put the
-// lines on devices, the door's own terminal is the sysop's already, so start-up messages reach it.
-bool LinesOnDevices() {
-    for (int port = 1; port <= 4; ++port)
-        if (SerialPort::IsDevice(port)) return true;
-    return false;
 }
 
 void LocalLines(const std::string& text) {
@@ -55,7 +51,7 @@ void LocalSessionValues() {
 }
 
 [[noreturn]] void NoConfigurationFile() {
-    TakeSysopTerminal();
+    Notice("no configuration file named on the command line: start the door as trovander CONFIGFILE [/N | /%IRQ%] [LOCAL]");
     LocalClearScreen();
     LocalBell();
     BigBanner("ERROR!", "", 8, 20, ColorAttribute(12, 0));
@@ -65,7 +61,10 @@ void LocalSessionValues() {
     throw ProgramExit{0};
 }
 
-[[noreturn]] void UnknownDropFile() {
+[[noreturn]] void UnknownDropFile(const std::string& configPath) {
+    Notice("the drop file " + session.dropFilePath + " on line 1 of " + configPath +
+           " is of no known format: its name must end in USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS,"
+           " USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
     LocalBell();
     LocalLines(
         "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
@@ -77,6 +76,7 @@ void LocalSessionValues() {
 
 // The framework's four lines and the reader of the drop file they name.
 void ReadConfiguredDropFile(const std::string& configPath) {
+    FileInHand config("the configuration file", configPath);
     configReader.lines = ReadTextLines(configPath);
     configReader.next = 0;
     configReader.open = true;
@@ -87,7 +87,7 @@ void ReadConfiguredDropFile(const std::string& configPath) {
     session.sysopName = session.sysopFirstName + " " + session.sysopLastName;
 
     const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
-    if (!format) UnknownDropFile();
+    if (!format) UnknownDropFile(configPath);
     if (format->portLinesInConfig) {
         // The format names no port or node: two more configuration lines give them, at least 1 each.
         if (ConfigHasLine()) {
@@ -98,6 +98,7 @@ void ReadConfiguredDropFile(const std::string& configPath) {
         if (session.commPort < 1) session.commPort = 1;
         if (session.node < 1) session.node = 1;
     }
+    FileInHand dropFile("the drop file", session.dropFilePath);
     TrapGuard([&] {
         if (format->doorSysBeside) {
             session.savedDropFilePath = session.dropFilePath;
@@ -135,7 +136,7 @@ void StartSession() {
 
         CommandLineParts parts = ParseCommandLine(CommandLine());
         session.portIrq = int16_t(parts.irq);
-        if (parts.local || LinesOnDevices()) TakeSysopTerminal();
+        if (parts.local) TakeSysopTerminal();
         if (parts.local) {
             LocalSessionValues();
         } else {
@@ -147,10 +148,10 @@ void StartSession() {
             session.firstName = session.fullName.substr(0, session.fullName.find(' '));
         session.localOnly = session.connectSpeed == "LOCAL" ? 1 : 0;
 
-        if (session.localOnly == 1 || SerialPort::IsDevice(session.commPort))
+        if (SysopTerminalKnown(parts.local))
             TakeSysopTerminal();
-        else
-            LocalTerminalStop();  // the caller is on the door's own terminal after all
+        else if (session.localOnly == 1)
+            RefuseLocalOnCallerLine();
         if (session.localOnly == 0) OpenCallerLine();
         ClearScreen(0);
     });

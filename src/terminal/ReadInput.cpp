@@ -7,6 +7,7 @@
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
+#include "session/Session.h"
 #include "terminal/Terminal.h"
 
 namespace {
@@ -91,6 +92,8 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
                 StatusLine(1);
 
             if (session.localOnly != 1 && SerialPort::CarrierLost()) throw CarrierLost{};
+            // A local session has no line to go down, but the BBS's hang-up signals still end it.
+            if (session.localOnly == 1 && SerialPort::LineSignalled()) EndSession("N");
             int32_t lastActivity = session.lastActivity;
             WatchTime(lastActivity);
 

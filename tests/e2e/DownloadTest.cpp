@@ -346,44 +346,47 @@ TEST(Download, HangUpMidTransferEndsThroughCarrierLoss) {
     }
 }
 
-// A drop file on COM0: the sysop runs the door on the console. The door says the file comes and then
-// refuses: nothing is run, so the log an older run left stays as it was.
+// A local login (DORINFO1.DEF on COM0) at the sysop's console, the board's port 1 being a device. The
+// door says the file comes and then refuses: nothing is run, so the log an older run left stays as it
+// was, and nothing goes down the line.
 TEST(Download, LocalSessionIsRefusedAndRunsNothing) {
     Node node;
-    node.doorSys[0] = "COM0:";
     WriteNode(node);
+    const std::string dorinfo = "Fenwold BBS\r\nORVEL\r\nTAMSIN\r\nCOM0\r\n38400 BAUD,N,8,1\r\n0\r\nADA\r\nCALLER\r\n"
+                                "RIVERTON, WY\r\n1\r\n 20\r\n";
+    WriteFile(node.Path("DORINFO1.DEF"), dorinfo + " 60\r\n");
+    WriteFile(node.Path("trovd.cfg"), "DORINFO1.DEF\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\nspecial.zip\r\n30\r\ntrovd.bbs\r\n");
     const std::string staleLog = "z  40000 38400 bps 3324 cps   0 errors     0 1024 SPECIAL.ZIP 0\r\n";
     WriteFile(node.Path("dszlog.log"), staleLog);
-    DoorProcess door;  // the pty is the sysop's console
-    ASSERT_TRUE(door.Start(Options(node)));
-    ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
-    ASSERT_TRUE(door.Send("\r"));
-    ASSERT_TRUE(door.WaitForText("Please enter your selection now:")) << door.Describe();
-    ASSERT_TRUE(door.Send("a"));
-    ASSERT_TRUE(door.WaitForText("The sysop's special file follows.")) << door.Describe();
-    ASSERT_TRUE(door.Send("\r"));
-    ASSERT_TRUE(door.WaitForText("Please enter the letter of your choice now: >>")) << door.Describe();
-    ASSERT_TRUE(door.Send("Z"));
-    ASSERT_TRUE(door.WaitForText("to BEGIN the transfer, or any other key to abort. >>")) << door.Describe();
-    // Each of the two screens stands for a moment only: what the console was sent tells, in order.
-    size_t from = door.Raw().size();
-    ASSERT_TRUE(door.Send("B"));
-    ASSERT_TRUE(door.WaitForRaw("sent out over your modem.", from)) << door.Describe();
-    std::string shown = door.Raw().substr(from);
-    size_t comes = shown.find("Here it comes. Catch it!");
-    size_t refusal = shown.find("You can't run this door locally, since it requires that a file be");
-    EXPECT_NE(comes, std::string::npos) << Escaped(shown);
-    EXPECT_NE(refusal, std::string::npos) << Escaped(shown);
-    EXPECT_LT(comes, refusal);
-    EXPECT_LT(refusal, shown.find("sent out over your modem."));
-    ASSERT_TRUE(door.WaitForText("Welcome to the Trovander Door!")) << door.Describe();
-    ASSERT_TRUE(door.WaitForText("Please enter your selection now:")) << door.Describe();
-    ASSERT_TRUE(door.Send("c"));
+    StartOptions options = Options(node);
+    options.line = LineSetup::DeviceAndSysop;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(options));
+    const Screen sysop = Screen::Sysop;
+    ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue", sysop)) << door.Describe();
+    ASSERT_TRUE(door.TypeSysop("\r"));
+    ASSERT_TRUE(door.WaitForText("Please enter your selection now:", sysop)) << door.Describe();
+    ASSERT_TRUE(door.TypeSysop("a"));
+    ASSERT_TRUE(door.WaitForText("The sysop's special file follows.", sysop)) << door.Describe();
+    ASSERT_TRUE(door.TypeSysop("\r"));
+    ASSERT_TRUE(door.WaitForText("Please enter the letter of your choice now: >>", sysop)) << door.Describe();
+    ASSERT_TRUE(door.TypeSysop("Z"));
+    ASSERT_TRUE(door.WaitForText("to BEGIN the transfer, or any other key to abort. >>", sysop)) << door.Describe();
+    ASSERT_TRUE(door.TypeSysop("B"));
+    // The refusal stands for two seconds after the promise.
+    ASSERT_TRUE(door.WaitForText("You can't run this door locally, since it requires that a file be", sysop))
+        << door.Describe();
+    EXPECT_NE(door.Row(2, sysop).find("sent out over your modem."), std::string::npos) << door.Dump(sysop);
+    ASSERT_TRUE(door.WaitForText("Welcome to the Trovander Door!", sysop)) << door.Describe();
+    ASSERT_TRUE(door.WaitForText("Please enter your selection now:", sysop)) << door.Describe();
+    ASSERT_TRUE(door.TypeSysop("c"));
     EXPECT_TRUE(door.ExitsWith(0));
+    EXPECT_EQ(door.Raw(), "");
     EXPECT_EQ(ReadFile(node.Path("dszlog.log")), staleLog);
     EXPECT_FALSE(PathExists(node.Path("lastcall.txt")));
     EXPECT_EQ(ReadFile(node.Path("bbs-dsz.log")), kBbsLog);
-    ExpectDoorSysWrittenBack(node);
+    std::string back = ReadFile(node.Path("DORINFO1.DEF"));
+    EXPECT_TRUE(back == dorinfo + " 60\r\n" || back == dorinfo + " 59\r\n") << Escaped(back);
 }
 
 // A required file whose name is shell syntax, blanks included, is one argument for the engine: the

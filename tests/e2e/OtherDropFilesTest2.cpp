@@ -124,8 +124,8 @@ TEST(OtherDropFiles2, GtuserBbsIsLeftUntouched) {
 }
 
 TEST(OtherDropFiles2, ShortOrJunkFilesThatStillMakeASession) {
-    // SFDOORS.DAT has no minimum length: 11 bytes are a record number and a name, with no speed a local
-    // caller with no time left, and the file goes back with all 32 lines.
+    // SFDOORS.DAT has no minimum length: 11 bytes are a record number and a name, and with no speed a
+    // local caller. On the door's standard input and output that is not run: the file stays as it was.
     {
         Node node;
         SetUpNode(node, "SFDOORS.DAT", "1042\r\nEDNA\r");
@@ -133,12 +133,11 @@ TEST(OtherDropFiles2, ShortOrJunkFilesThatStillMakeASession) {
         ASSERT_TRUE(door.Start(node.Options()));
         ExitResult exit = door.WaitExit(30);
         ASSERT_TRUE(exit.ended) << door.Describe();
-        EXPECT_EQ(exit.code, 0) << door.Describe();
-        EXPECT_FALSE(PathExists(node.Path("MARLST.ERR"))) << ReadFile(node.Path("MARLST.ERR"));
-        std::vector<std::string> want = {"1042", "EDNA", "", "", "0", "0", "0", "0", "", "", "0",
-                                         "0",    "0",    "0", "0", "0", "",  "",  "",  "", "FALSE", "",
-                                         "",     "0",    "0", "0", "0", "0", "0", "0", "", ""};
-        EXPECT_EQ(ReadFile(node.Path("SFDOORS.DAT")), Lines(want));
+        EXPECT_EQ(exit.code, 1) << door.Describe();
+        EXPECT_EQ(door.Raw(), "");
+        EXPECT_TRUE(ReadFile(node.Path("MARLST.ERR")).starts_with("Marlstone: NOT RUN: SFDOORS.DAT SFDOORS.DAT says the caller is local (line 5 \"\")"))
+            << ReadFile(node.Path("MARLST.ERR"));
+        EXPECT_EQ(ReadFile(node.Path("SFDOORS.DAT")), "1042\r\nEDNA\r");
     }
     // A GTUSER.BBS of binary junk has no name, speed or time limits: a remote caller out of time at once.
     {

@@ -25,7 +25,10 @@ TEST(CommandLine, PathInterruptAndLocal) {
         {"trovd.cfg /12", "trovd.cfg", 1, false},
         {"trovd.cfg /x", "trovd.cfg", 0, false},
         {"trovd.cfg local", "trovd.cfg", 0, true},
-        {"/bbs/local/trovd.cfg", "/bbs/local/trovd.cfg", 0, true},
+        {"trovd.cfg /5 LoCaL", "trovd.cfg", 5, true},
+        {"/bbs/local/trovd.cfg", "/bbs/local/trovd.cfg", 0, false},
+        {"/usr/local/bbs/trovd.cfg LOCALLY", "/usr/local/bbs/trovd.cfg", 0, false},
+        {"LOCAL.cfg", "LOCAL.cfg", 0, false},
         {"", "", 0, false},
     };
     for (const Case& c : cases) {

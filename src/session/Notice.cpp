@@ -1,0 +1,101 @@
+// The line on standard error that says what stopped the door: kept until the terminals are given back,
+// written only where it cannot reach the caller.
+#include "session/Notice.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <exception>
+#include <vector>
+
+#include "dos/DosFiles.h"
+#include "serial/SerialPort.h"
+#include "session/DoorSession.h"
+#include "session/ErrorTrap.h"
+#include "session/Session.h"
+
+namespace {
+
+std::string pending;
+
+struct HeldFile {
+    const char* role;
+    std::string name;
+    unsigned stamp;
+};
+std::vector<HeldFile> held;
+// The file whose scope a failure is unwinding out of: the error trap runs after the unwinding, in the
+// handler, and must still know it.
+HeldFile unwound{nullptr, {}, 0};
+
+struct Advice {
+    int number;
+    const char* text;
+};
+
+// What a sysop can do about each failure the door logs.
+const Advice kAdvice[] = {
+    {53, "check that it is there and that its name is right"},
+    {76, "a folder on its path is missing; check the path"},
+    {70, "the door's user may not open it; check its permissions and its folder's"},
+    {61, "the disk is full or the file may grow no further; make room"},
+    {62, "it is shorter than its format needs; check what writes it"},
+    {6, "a number in it is too large for its field; check what writes it"},
+    {63, "its record number is out of range; check what writes it"},
+    {64, "the name cannot be a file's name; check the configuration"},
+    {75, "it cannot be used as a file; check what stands at that path"},
+    {57, "the device failed; check the line"},
+    {68, "the device cannot be opened; check MARLSTONE_COMn and the device"},
+    {24, "the device does not answer; check the line"},
+    {7, "the machine is out of memory"},
+};
+
+bool SameFile(int a, int b) {
+    struct stat sa {}, sb {};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+FileInHand::FileInHand(const char* role, const std::string& name) {
+    unwound = HeldFile{nullptr, {}, 0};
+    held.push_back({role, name, NextFailureStamp()});
+}
+
+FileInHand::~FileInHand() {
+    if (std::uncaught_exceptions() > 0 && held.back().stamp > unwound.stamp) unwound = held.back();
+    held.pop_back();
+}
+
+bool StandardErrorIsCallerLine() {
+    if (CommandLineLocal() || SerialPort::IsDevice(session.commPort)) return false;
+    return SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO);
+}
+
+void Notice(const std::string& text) { pending = text; }
+
+void WriteNotice() {
+    if (pending.empty()) return;
+    std::string line = "trovander: " + pending + "\n";
+    pending.clear();
+    if (StandardErrorIsCallerLine()) return;
+    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+}
+
+std::string FailureNotice(int errorNumber) {
+    std::string text = ErrorText(errorNumber) + " (error " + std::to_string(errorNumber) + ")";
+    const HeldFile* file = held.empty() ? nullptr : &held.back();
+    if (unwound.role && (!file || unwound.stamp > file->stamp)) file = &unwound;
+    const std::string& failed = LastFailedName();
+    if (!failed.empty() && (!file || LastFailedStamp() > file->stamp) && !(file && (failed == file->name || failed == ResolveDosName(file->name)))) {
+        text += " with " + failed;
+        if (file) text += std::string(" (") + file->role + " " + file->name + ")";
+    } else if (file) {
+        text += std::string(" with ") + file->role + " " + file->name;
+    }
+    for (const Advice& advice : kAdvice)
+        if (advice.number == errorNumber) return text + ": " + advice.text;
+    return text;
+}

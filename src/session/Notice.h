@@ -1,0 +1,28 @@
+// The one line a failed start or a run-time failure leaves on standard error, where BBS packages log
+// what a door says there: which file, which error, what to do. It never goes to the caller: when
+// standard error is the caller's line itself (the same terminal or socket), nothing is written.
+#pragma once
+
+#include <string>
+
+// The line is kept and written once the terminals are given back (main calls WriteNotice), so that it
+// is neither drawn over by the sysop's screen nor lost with it. A later notice replaces an earlier one.
+void Notice(const std::string& text);
+void WriteNotice();
+
+// The explanation of a logged failure: the error's text and number, the file it concerns (the name
+// that failed, else the file the door was working on) and what to do about it.
+std::string FailureNotice(int errorNumber);
+
+// The file the door is working on while this lives, for FailureNotice: a role ("the drop file") and a
+// name. Nested uses stack; the innermost names the file.
+struct FileInHand {
+    FileInHand(const char* role, const std::string& name);
+    ~FileInHand();
+    FileInHand(const FileInHand&) = delete;
+    FileInHand& operator=(const FileInHand&) = delete;
+};
+
+// Standard error is the caller's line: it is the same file as the door's standard input or output
+// while the caller is (or may be) there, i.e. unless LOCAL was given or the caller's port is a device.
+bool StandardErrorIsCallerLine();
