@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (int i = 0; i < 4; ++i) ReadConfigLine();
             CloseConfig();
         });
-    } catch (const CarrierLost&) {
+    } catch (const CarrierLostEvent&) {
     }
     FUZZ_CHECK(localScreen.row >= 1 && localScreen.row <= 25 && localScreen.column >= 1 && localScreen.column <= 80);
     return 0;

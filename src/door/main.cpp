@@ -32,12 +32,12 @@ int main(int argc, char** argv) {
     try {
         try {
             DoorMain();
-        } catch (const CarrierLost&) {
+        } catch (const CarrierLostEvent&) {
             HandleCarrierLoss();
         }
     } catch (const ProgramExit& exit) {
         code = exit.code;
-    } catch (const CarrierLost&) {
+    } catch (const CarrierLostEvent&) {
         code = 0;
     }
     // Whatever way the session ended, the terminals go back as they were found.

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "session/Endings.h"
+#include "session/WaysOut.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ std::string MatchInFolder(const std::string& folder, const std::string& part) {
 // A name that the system could take another way (an embedded zero byte would cut it short) or no
 // name at all is a bad file name, never some other file.
 std::string CheckedName(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) throw DoorError{64, 0};
+    if (name.empty() || name.find('\0') != std::string::npos) throw DoorError{DosError::badFileName};
     return ResolveDosName(name);
 }
 

@@ -5,36 +5,37 @@
 #include <sys/stat.h>
 
 #include "dos/DosFiles.h"
-#include "session/Endings.h"
+#include "session/WaysOut.h"
 
 namespace {
 
 struct ErrnoNumber {
     int err;
-    int number;
+    DosError::Number number;
 };
 
-// ENOENT is 53 here; told the name, a missing folder on the way makes it 76 (see below).
+// ENOENT is a missing file here; told the name, a missing folder on the way makes it a missing path
+// (see below).
 constexpr ErrnoNumber kErrorNumbers[] = {
-    {ENOENT, 53},       // File not found
-    {ENOTDIR, 76},      // Path not found: a file stands where a folder should
-    {ENOSPC, 61},       // Disk Full
-    {EDQUOT, 61},       //
-    {EFBIG, 61},        // the file may grow no further: to a DOS program that is a full disk
-    {EACCES, 70},       // Permission denied
-    {EPERM, 70},        //
-    {EROFS, 70},        //
-    {EIO, 57},          // Device I/O Error
-    {ENAMETOOLONG, 64}, // Bad file name
-    {EISDIR, 75},       // Path/File access error
-    {EEXIST, 58},       // File Already Exists
-    {ENXIO, 68},        // Device unavailable
-    {ENODEV, 68},       //
-    {ETIMEDOUT, 24},    // Device Timeout
-    {ENOMEM, 7},        // Out of Memory
-    {EBADF, 52},        // Bad File Number
+    {ENOENT, DosError::fileNotFound},
+    {ENOTDIR, DosError::pathNotFound},  // a file stands where a folder should
+    {ENOSPC, DosError::diskFull},
+    {EDQUOT, DosError::diskFull},
+    {EFBIG, DosError::diskFull},  // the file may grow no further: to a DOS program that is a full disk
+    {EACCES, DosError::permissionDenied},
+    {EPERM, DosError::permissionDenied},
+    {EROFS, DosError::permissionDenied},
+    {EIO, DosError::deviceIoError},
+    {ENAMETOOLONG, DosError::badFileName},
+    {EISDIR, DosError::pathFileAccessError},
+    {EEXIST, DosError::fileAlreadyExists},
+    {ENXIO, DosError::deviceUnavailable},
+    {ENODEV, DosError::deviceUnavailable},
+    {ETIMEDOUT, DosError::deviceTimeout},
+    {ENOMEM, DosError::outOfMemory},
+    {EBADF, DosError::badFileNumber},
 };
-constexpr int kOtherFailure = 75;
+constexpr DosError::Number kOtherFailure = DosError::pathFileAccessError;
 
 std::string failedName;
 unsigned failedStamp = 0;
@@ -59,7 +60,7 @@ int DosErrorNumber(int err, const std::string& name) {
     if (err == ENOENT) {
         struct stat st {};
         std::string folder = FolderOf(ResolveDosName(name));
-        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 76;
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DosError::pathNotFound;
     }
     return DosErrorNumber(err);
 }

@@ -9,7 +9,7 @@
 
 #include "dos/DosFiles.h"
 #include "dos/Spawner.h"
-#include "session/Endings.h"
+#include "session/WaysOut.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void RunCopy(const std::string&, const std::vector<Word>& words, int) {
     }
     // DOS copy says "File not found" for a missing source, whatever part of its path is missing.
     std::string source = ResolveDosName(words[1].text);
-    if (!DosFileExists(source)) throw DoorError{53, 0};
+    if (!DosFileExists(source)) throw DoorError{DosError::fileNotFound};
     std::string bytes = ReadWholeFile(source);
     std::string target = ResolveDosName(words[2].text);
     struct stat st {};

@@ -7,16 +7,14 @@
 
 #include "dos/DosFiles.h"
 #include "dropfiles/TextFields.h"
-#include "session/Endings.h"
+#include "session/WaysOut.h"
 
 namespace {
 
-constexpr int16_t kBadFileName = 64;
-constexpr int16_t kBadRecordNumber = 63;
 
 // A name the system would take another way (an embedded zero byte cuts it short) is no file at all.
 std::string CheckedPath(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) throw DoorError{kBadFileName};
+    if (name.empty() || name.find('\0') != std::string::npos) throw DoorError{DosError::badFileName};
     return ResolveDosName(name);
 }
 
@@ -75,7 +73,7 @@ std::string ReadRecord(const std::string& name, size_t recordSize, long recordNu
     int fd = OpenRetrying(path, O_RDONLY);
     if (recordNumber < 1) {
         close(fd);
-        throw DoorError{kBadRecordNumber};
+        throw DoorError{DosError::badRecordNumber};
     }
     std::string record(recordSize, '\0');
     off_t start = off_t(recordNumber - 1) * off_t(recordSize);

@@ -10,12 +10,11 @@
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
+#include "session/WaysOut.h"
 
 namespace {
 
 constexpr int kBlankCount = 9;
-constexpr int16_t kInputPastEnd = 62;
 
 // The security level the line's first character stands for: a range of characters counts down a range
 // of levels; anything outside them is level 63.
@@ -73,7 +72,7 @@ void ReadGtUserBbs() {
     session.dropFileKind = kGtuserBbs;
     DropFileText file = ReadDropFile(session.dropFilePath);
     // A file without any line has none of the caller's values: a read past its end.
-    if (file.lines.empty()) throw DoorError{kInputPastEnd};
+    if (file.lines.empty()) throw DoorError{DosError::inputPastEnd};
     std::string line = Trim(file.lines[0]);
 
     session.securityLevel = LevelOf(line);

@@ -12,8 +12,8 @@
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "session/Notice.h"
+#include "session/WaysOut.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ void ReadUserRecord(const std::string& pcbSysPath, PcboardUse use) {
     std::string record = ReadRecord(LineAt(lines, kUserFileLine), kUserRecordSize, session.userRecord);
     // A record number the user file does not reach names nobody: the PCBOARD.DAT points to another
     // file than the one the BBS used.
-    if (record.size() < kUserRecordSize) throw DoorError{62};
+    if (record.size() < kUserRecordSize) throw DoorError{DosError::inputPastEnd};
     TakeFields(kUserRecordRead, RecordView(reinterpret_cast<const uint8_t*>(record.data()), record.size()), use);
 }
 

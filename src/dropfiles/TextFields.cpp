@@ -5,12 +5,10 @@
 #include <cmath>
 
 #include "dos/DosFiles.h"
-#include "session/Endings.h"
+#include "session/WaysOut.h"
 
 namespace {
 
-constexpr int16_t kOverflow = 6;
-constexpr int16_t kInputPastEnd = 62;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -61,7 +59,7 @@ double TextValue(const std::string& text) {
     auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     (void)end;
     if (error == std::errc::result_out_of_range) {
-        if (TooLarge(whole, fraction, exponent)) throw DoorError{kOverflow};
+        if (TooLarge(whole, fraction, exponent)) throw DoorError{DosError::overflow};
         value = 0;
     }
     return negative ? -value : value;
@@ -79,13 +77,13 @@ double NumberValue(const std::string& text) { return RoundHalfEven(TextValue(tex
 
 int16_t IntegerOf(double value) {
     double whole = RoundHalfEven(value);
-    if (!(whole >= INT16_MIN && whole <= INT16_MAX)) throw DoorError{kOverflow};
+    if (!(whole >= INT16_MIN && whole <= INT16_MAX)) throw DoorError{DosError::overflow};
     return int16_t(whole);
 }
 
 int32_t LongOf(double value) {
     double whole = RoundHalfEven(value);
-    if (!(whole >= INT32_MIN && whole <= INT32_MAX)) throw DoorError{kOverflow};
+    if (!(whole >= INT32_MIN && whole <= INT32_MAX)) throw DoorError{DosError::overflow};
     return int32_t(whole);
 }
 
@@ -134,7 +132,7 @@ DropFileText ReadDropFile(const std::string& path) {
 }
 
 const std::string& LineAt(const std::vector<std::string>& lines, int n) {
-    if (n < 1 || size_t(n) > lines.size()) throw DoorError{kInputPastEnd};
+    if (n < 1 || size_t(n) > lines.size()) throw DoorError{DosError::inputPastEnd};
     return lines[size_t(n) - 1];
 }
 

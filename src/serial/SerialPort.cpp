@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "serial/LineSignals.h"
-#include "session/Endings.h"
+#include "session/WaysOut.h"
 
 namespace SerialPort {
 namespace {
@@ -32,7 +32,6 @@ constexpr int kWaitSliceMs = 250;
 // Output goes out in pieces so that the caller's XOFF stops it within a piece on lines where the kernel
 // does not do XON/XOFF itself (sockets, pipes).
 constexpr size_t kWriteChunk = 4096;
-constexpr int16_t kDeviceUnavailable = 68;
 
 struct SavedTty {
     int fd = -1;
@@ -267,7 +266,7 @@ void Open(int port, int /*irq*/, int /*dataBits*/, int /*parity*/, int32_t speed
             line.down = true;
             return;
         }
-        throw DoorError{kDeviceUnavailable, 0};
+        throw DoorError{DosError::deviceUnavailable};
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     lastDevicePath = path;
@@ -312,7 +311,7 @@ void FlushInput() {
 int ByteAvailable() {
     if (!line.open) return 0;
     if (Down()) {
-        if (eventArmed) throw ::CarrierLost{};
+        if (eventArmed) throw CarrierLostEvent{};
         return 0;
     }
     return line.count > 0 ? 1 : 0;
@@ -339,7 +338,7 @@ void SendString(const std::string& text) {
     while (sent < text.size()) {
         if (lookAtLine || LineSignals::Received() != 0 || line.down) {
             if (Down()) {
-                if (eventArmed) throw ::CarrierLost{};
+                if (eventArmed) throw CarrierLostEvent{};
                 return;
             }
             lookAtLine = false;

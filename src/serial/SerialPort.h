@@ -22,8 +22,8 @@ uint8_t ReadByte();  // the oldest waiting byte; 0 when none waits
 int CarrierLost();   // 1 when the line is open and down
 void SendString(const std::string& text);
 
-// The carrier-lost event: while armed, SendString and ByteAvailable throw CarrierLost when they find
-// the line down (the rest of the text is dropped).
+// The carrier-lost event: while armed, SendString and ByteAvailable throw CarrierLostEvent when they
+// find the line down (the rest of the text is dropped).
 void ArmCarrierEvent(bool armed);
 bool CarrierEventArmed();
 

@@ -5,7 +5,7 @@
 
 #include "dos/DosFiles.h"
 #include "dropfiles/TextFields.h"
-#include "session/Endings.h"
+#include "session/WaysOut.h"
 #include "session/Session.h"
 
 namespace {
@@ -81,7 +81,7 @@ std::string ExpandDropFilePath(const std::string& configLine) {
 }
 
 std::string ReadConfigLine() {
-    if (!configReader.open || configReader.next >= configReader.lines.size()) throw DoorError{62};
+    if (!configReader.open || configReader.next >= configReader.lines.size()) throw DoorError{DosError::inputPastEnd};
     return configReader.lines[configReader.next++];
 }
 

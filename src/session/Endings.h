@@ -1,4 +1,4 @@
-// The ways a session unwinds: the carrier-lost event, a run-time failure, and the end of the program.
+// The handlers a run-time failure meets on its way to the error trap (the ways out are in WaysOut.h).
 // EndSession, ErrorTrap and the start-up stops never return: they throw ProgramExit, which unwinds to
 // main, where the terminal is given back and the program exits with its code.
 #pragma once
@@ -7,21 +7,7 @@
 #include <new>
 #include <utility>
 
-// Thrown by the serial operations when they find the caller's line down while the event is armed.
-// Only main catches it, and runs HandleCarrierLoss there.
-struct CarrierLost {};
-
-// A run-time failure, numbered from the error table; caught by the handler of the operation it
-// happens in, which hands it to ErrorTrap.
-struct DoorError {
-    int16_t number;
-    int16_t location = 0;
-};
-
-// The end of the program with this exit code.
-struct ProgramExit {
-    int code;
-};
+#include "session/WaysOut.h"
 
 [[noreturn]] void ErrorTrap(int16_t errorNumber, int16_t location);
 void ErrorBanner();
@@ -36,7 +22,7 @@ decltype(auto) CoreGuard(F&& body) {
         ErrorTrap(e.number, e.location);
     } catch (const std::bad_alloc&) {
         ErrorBanner();
-        ErrorTrap(7, 0);
+        ErrorTrap(DosError::outOfMemory, 0);
     }
 }
 
@@ -49,6 +35,6 @@ decltype(auto) TrapGuard(F&& body) {
     } catch (const DoorError& e) {
         ErrorTrap(e.number, e.location);
     } catch (const std::bad_alloc&) {
-        ErrorTrap(7, 0);
+        ErrorTrap(DosError::outOfMemory, 0);
     }
 }

@@ -12,22 +12,42 @@
 namespace {
 
 struct ErrorEntry {
-    int number;
+    DosError::Number number;
     const char* text;
 };
 
 const ErrorEntry kErrors[] = {
-    {1, "NEXT without FOR"},        {2, "Syntax Error"},          {3, "RETURN without GOSUB"},
-    {4, "Out of DATA"},             {5, "Illegal Function Call"}, {6, "Overflow"},
-    {7, "Out of Memory"},           {9, "Subscript out of range"}, {10, "Duplicate Definition"},
-    {11, "Division by Zero"},       {13, "Type Mismatch"},        {14, "Out of String Space"},
-    {24, "Device Timeout"},         {26, "FOR without NEXT"},     {29, "WHILE without WEND"},
-    {30, "WEND without WHILE"},     {50, "FIELD overflow"},       {52, "Bad File Number"},
-    {53, "File not found"},         {54, "Bad File Mode"},        {55, "File already OPEN"},
-    {57, "Device I/O Error"},       {58, "File Already Exists"},  {61, "Disk Full"},
-    {62, "Input Past End"},         {63, "Bad record number"},    {64, "Bad file name"},
-    {68, "Device unavailable"},     {70, "Permission denied"},    {75, "Path/File access error"},
-    {76, "Path not found"},
+    {DosError::nextWithoutFor, "NEXT without FOR"},
+    {DosError::syntaxError, "Syntax Error"},
+    {DosError::returnWithoutGosub, "RETURN without GOSUB"},
+    {DosError::outOfData, "Out of DATA"},
+    {DosError::illegalFunctionCall, "Illegal Function Call"},
+    {DosError::overflow, "Overflow"},
+    {DosError::outOfMemory, "Out of Memory"},
+    {DosError::subscriptOutOfRange, "Subscript out of range"},
+    {DosError::duplicateDefinition, "Duplicate Definition"},
+    {DosError::divisionByZero, "Division by Zero"},
+    {DosError::typeMismatch, "Type Mismatch"},
+    {DosError::outOfStringSpace, "Out of String Space"},
+    {DosError::deviceTimeout, "Device Timeout"},
+    {DosError::forWithoutNext, "FOR without NEXT"},
+    {DosError::whileWithoutWend, "WHILE without WEND"},
+    {DosError::wendWithoutWhile, "WEND without WHILE"},
+    {DosError::fieldOverflow, "FIELD overflow"},
+    {DosError::badFileNumber, "Bad File Number"},
+    {DosError::fileNotFound, "File not found"},
+    {DosError::badFileMode, "Bad File Mode"},
+    {DosError::fileAlreadyOpen, "File already OPEN"},
+    {DosError::deviceIoError, "Device I/O Error"},
+    {DosError::fileAlreadyExists, "File Already Exists"},
+    {DosError::diskFull, "Disk Full"},
+    {DosError::inputPastEnd, "Input Past End"},
+    {DosError::badRecordNumber, "Bad record number"},
+    {DosError::badFileName, "Bad file name"},
+    {DosError::deviceUnavailable, "Device unavailable"},
+    {DosError::permissionDenied, "Permission denied"},
+    {DosError::pathFileAccessError, "Path/File access error"},
+    {DosError::pathNotFound, "Path not found"},
 };
 
 // A number in the log line: the sign position (blank or "-"), the digits and one trailing blank.

@@ -91,7 +91,7 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
             else if (now % 181 == 0)
                 StatusLine(1);
 
-            if (session.localOnly != 1 && SerialPort::CarrierLost()) throw CarrierLost{};
+            if (session.localOnly != 1 && SerialPort::CarrierLost()) throw CarrierLostEvent{};
             // A local session has no line to go down, but the BBS's hang-up signals still end it.
             if (session.localOnly == 1 && SerialPort::LineSignalled()) EndSession("N");
             int32_t lastActivity = session.lastActivity;

@@ -34,7 +34,7 @@ void RecheckLine() {
         WaitSeconds(2);
     }
     if (!SerialPort::IsOpen()) OpenCallerLine();
-    if (SerialPort::CarrierLost()) throw CarrierLost{};
+    if (SerialPort::CarrierLost()) throw CarrierLostEvent{};
     SerialPort::ArmCarrierEvent(true);
     session.localOnly = 0;
 }

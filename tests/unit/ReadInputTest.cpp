@@ -80,7 +80,7 @@ TEST_F(ReadInputTest, WordWrapMovesTheLastWord) {
 
 TEST_F(ReadInputTest, CarrierLossIsThrown) {
     line->HangUp();
-    EXPECT_THROW(ReadInput(1, 0, 9, 7), CarrierLost);
+    EXPECT_THROW(ReadInput(1, 0, 9, 7), CarrierLostEvent);
 }
 
 using WatchTimeTest = SessionFixture;

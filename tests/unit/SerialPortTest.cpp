@@ -154,8 +154,8 @@ TEST_F(SocketLine, PeerGoneThrowsOnlyWhileArmed) {
         SerialPort::ArmCarrierEvent(armed);
         EXPECT_EQ(SerialPort::CarrierLost(), 1);
         if (armed) {
-            EXPECT_THROW(SerialPort::SendString("lost"), CarrierLost);
-            EXPECT_THROW(SerialPort::ByteAvailable(), CarrierLost);
+            EXPECT_THROW(SerialPort::SendString("lost"), CarrierLostEvent);
+            EXPECT_THROW(SerialPort::ByteAvailable(), CarrierLostEvent);
         } else {
             EXPECT_NO_THROW(SerialPort::SendString("lost"));
             EXPECT_EQ(SerialPort::ByteAvailable(), 0);
@@ -307,7 +307,7 @@ TEST_F(PtyLine, MasterClosedIsCarrierLoss) {
     close(master);
     master = -1;
     EXPECT_EQ(SerialPort::CarrierLost(), 1);
-    EXPECT_THROW(SerialPort::SendString("x"), CarrierLost);
+    EXPECT_THROW(SerialPort::SendString("x"), CarrierLostEvent);
 }
 
 TEST_F(PtyLine, ReopenOfAVanishedDeviceIsADroppedLine) {
@@ -376,7 +376,7 @@ void RunSighupWakesASendHeldByXoff() {
     bool thrown = false;
     try {
         SerialPort::SendString("never sent");
-    } catch (const CarrierLost&) {
+    } catch (const CarrierLostEvent&) {
         thrown = true;
     }
     bbs.join();
