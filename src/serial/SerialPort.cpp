@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "serial/CallerCharset.h"
 #include "serial/LineSignals.h"
 #include "session/WaysOut.h"
 
@@ -329,8 +330,10 @@ uint8_t ReadByte() {
 
 int CarrierLost() { return Down(false) ? 1 : 0; }
 
-void SendString(const std::string& text) {
+void SendString(const std::string& composed) {
     if (!line.open) return;
+    std::string translated;
+    const std::string& text = CallerBytes(composed, translated);
     NonBlockingWrites nonBlocking(line.outFd);
     size_t sent = 0;
     // The line is looked at (input, hang-up, the modem's carrier) before each piece goes out.

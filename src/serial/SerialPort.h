@@ -20,6 +20,7 @@ void FlushInput();
 int ByteAvailable();
 uint8_t ReadByte();  // the oldest waiting byte; 0 when none waits
 int CarrierLost();   // 1 when the line is open and down
+// The text as the screens composed it (CP437), in the caller's character set (CallerCharset.h).
 void SendString(const std::string& text);
 
 // The carrier-lost event: while armed, SendString and ByteAvailable throw CarrierLostEvent when they

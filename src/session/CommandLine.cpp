@@ -5,6 +5,7 @@
 
 #include "dos/DosFiles.h"
 #include "dropfiles/TextFields.h"
+#include "serial/CallerCharset.h"
 #include "session/WaysOut.h"
 #include "session/Session.h"
 
@@ -22,14 +23,15 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
-// LOCAL is a word of its own, in any letter case: a node folder under /usr/local/ is no local session.
-bool HasLocalWord(const std::string& line) {
+// A switch (LOCAL, CP437, UTF8) is a word of its own, in any letter case: a node folder under
+// /usr/local/ is no local session.
+bool HasWord(const std::string& line, const std::string& word) {
     std::string upper = Upper(line);
     size_t at = 0;
     while (at < upper.size()) {
         size_t end = upper.find(' ', at);
         if (end == std::string::npos) end = upper.size();
-        if (upper.compare(at, end - at, "LOCAL") == 0 && end - at == 5) return true;
+        if (end - at == word.size() && upper.compare(at, end - at, word) == 0) return true;
         at = end + 1;
     }
     return false;
@@ -54,7 +56,7 @@ void SetCommandLine(int argc, char** argv) {
 
 const std::string& CommandLine() { return commandLine; }
 
-bool CommandLineLocal() { return HasLocalWord(commandLine); }
+bool CommandLineLocal() { return HasWord(commandLine, "LOCAL"); }
 
 CommandLineParts ParseCommandLine(const std::string& line) {
     CommandLineParts parts;
@@ -69,7 +71,9 @@ CommandLineParts ParseCommandLine(const std::string& line) {
     if (slash != std::string::npos && slash + 1 < upper.size() && isdigit(static_cast<unsigned char>(upper[slash + 1])))
         parts.irq = upper[slash + 1] - '0';
     if (upper.find("%IRQ%") != std::string::npos) parts.irq = ToInteger(Env("IRQ"));
-    parts.local = HasLocalWord(line);
+    parts.local = HasWord(line, "LOCAL");
+    // CP437 wins over UTF8: it is what every terminal got before the choice existed.
+    parts.charset = HasWord(line, "CP437") ? kCharsetCp437 : HasWord(line, "UTF8") ? kCharsetUtf8 : kCharsetProbe;
     return parts;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "serial/CallerCharset.h"
+
 // The command line as one text, the way the BBS typed it (program arguments joined by blanks).
 void SetCommandLine(int argc, char** argv);
 const std::string& CommandLine();
@@ -15,6 +17,9 @@ struct CommandLineParts {
     std::string configPath;
     int irq = 0;
     bool local = false;
+    // CP437 or UTF8 as a word of its own forces the caller's character set (CallerCharset); else the
+    // ANSI probe finds it out.
+    CallerCharset charset = kCharsetProbe;
 };
 CommandLineParts ParseCommandLine(const std::string& line);
 // %PCBDRIVE% and %PCBDIR% in the drop file's path.

@@ -136,6 +136,7 @@ void StartSession() {
 
         CommandLineParts parts = ParseCommandLine(CommandLine());
         session.portIrq = int16_t(parts.irq);
+        session.callerCharset = parts.charset;
         if (parts.local) TakeSysopTerminal();
         if (parts.local) {
             LocalSessionValues();

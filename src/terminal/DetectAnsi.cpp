@@ -1,6 +1,8 @@
-// The probe that finds out whether the caller's terminal understands ANSI: a cursor-position request,
-// answered by ESC [ row ; column R.
+// The probes of the caller's terminal: whether it understands ANSI (a cursor-position request,
+// answered by ESC [ row ; column R), and then whether it decodes UTF-8 (the column one box character
+// moves the cursor by).
 #include "console/Clock.h"
+#include "serial/CallerCharset.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
@@ -8,19 +10,74 @@
 
 namespace {
 
-// ESC [ digits ; digits R: the whole answer, so the wait can stop as soon as it is in.
-bool CompleteAnswer(const std::string& got) {
-    size_t start = got.find("\x1b[");
-    if (start == std::string::npos) return false;
-    size_t i = start + 2;
-    auto digits = [&] {
-        size_t from = i;
-        while (i < got.size() && got[i] >= '0' && got[i] <= '9') ++i;
-        return i > from;
-    };
-    if (!digits() || i >= got.size() || got[i] != ';') return false;
-    ++i;
-    return digits() && i < got.size() && got[i] == 'R';
+constexpr uint8_t kEsc = 27;
+// The ANSI probe waits WaitSeconds(2): 36 ticks of 1/18.2 s. The UTF-8 probe follows an answered one, so
+// a second is plenty for the same round trip.
+constexpr int64_t kAnsiWaitMs = int64_t(36 * 1000 / 18.2);
+constexpr int64_t kUtf8WaitMs = 1000;
+// U+2500, the box drawings' horizontal line: one column on a UTF-8 terminal, three (Γ ö Ç) on a CP437 one.
+constexpr const char* kBoxCharacter = "\xE2\x94\x80";
+constexpr int kUtf8Column = 2;
+
+// The terminal's position report, taken a byte at a time from among whatever else the caller sends:
+// complete once ESC [ digits ; digits R has come.
+struct PositionReport {
+    enum Stage { kNone, kAfterEsc, kRow, kColumn } stage = kNone;
+    int row = 0, column = 0, digits = 0;
+    bool complete = false;
+
+    void Take(uint8_t b) {
+        bool digit = b >= '0' && b <= '9';
+        if (b == kEsc) {
+            stage = kAfterEsc;
+        } else if (stage == kAfterEsc && b == '[') {
+            stage = kRow, row = column = digits = 0;
+        } else if ((stage == kRow || stage == kColumn) && digit) {
+            int& n = stage == kRow ? row : column;
+            if (n < 10000) n = n * 10 + (b - '0');
+            ++digits;
+        } else if (stage == kRow && b == ';' && digits > 0) {
+            stage = kColumn, digits = 0;
+        } else if (stage == kColumn && b == 'R' && digits > 0) {
+            complete = true;
+        } else {
+            stage = kNone;
+        }
+    }
+};
+
+// The caller's bytes until the position report is complete or the wait is over; sawBracket tells
+// whether a "[" came among them.
+PositionReport AwaitReport(int64_t waitMs, bool& sawBracket) {
+    Clock& clock = TheClock();
+    const int64_t deadline = clock.MonotonicMs() + waitMs;
+    PositionReport report;
+    sawBracket = false;
+    while (!report.complete) {
+        if (SerialPort::ByteAvailable()) {
+            uint8_t b = SerialPort::ReadByte();
+            sawBracket = sawBracket || b == '[';
+            report.Take(b);
+            continue;
+        }
+        int64_t left = deadline - clock.MonotonicMs();
+        if (left <= 0) break;
+        pollfd p{SerialPort::InputFd(), POLLIN, 0};
+        clock.Poll(&p, p.fd >= 0 ? 1 : 0, int(left));
+    }
+    return report;
+}
+
+// With the cursor put in column 1, one UTF-8 encoded box character, and the position asked again.
+// Then the line is cleared and the cursor is back in column 1, so nothing of the probe stays on the
+// screen whatever the answer.
+CallerCharset ProbeUtf8() {
+    SerialPort::SendString(std::string("\r") + kBoxCharacter + "\x1b[6n");
+    bool sawBracket = false;
+    PositionReport report = AwaitReport(kUtf8WaitMs, sawBracket);
+    if (report.complete) SerialPort::FlushInput();
+    SerialPort::SendString("\r\x1b[K");
+    return report.complete && report.column == kUtf8Column ? kCharsetUtf8 : kCharsetCp437;
 }
 
 }  // namespace
@@ -29,29 +86,22 @@ void DetectAnsi() {
     CoreGuard([] {
         if (session.localOnly == 1) {
             session.ansiOn = -1;
+            if (session.callerCharset == kCharsetProbe) session.callerCharset = kCharsetCp437;
             return;
         }
         SerialPort::FlushInput();
         SerialPort::SendString(" ");
         SerialPort::SendString("\x1b[6n");
 
-        // Two seconds at most (36 ticks of 1/18.2 s), ended as soon as the whole answer is in.
-        Clock& clock = TheClock();
-        const int64_t deadline = clock.MonotonicMs() + 36 * 1000 / 18.2;
-        std::string got;
-        while (!CompleteAnswer(got)) {
-            if (SerialPort::ByteAvailable()) {
-                got += char(SerialPort::ReadByte());
-                continue;
-            }
-            int64_t left = deadline - clock.MonotonicMs();
-            if (left <= 0) break;
-            pollfd p{SerialPort::InputFd(), POLLIN, 0};
-            clock.Poll(&p, p.fd >= 0 ? 1 : 0, int(left));
-        }
-        if (got.find('[') != std::string::npos) {
+        // Two seconds at most, ended as soon as the whole answer is in.
+        bool sawBracket = false;
+        PositionReport report = AwaitReport(kAnsiWaitMs, sawBracket);
+        if (sawBracket) {
             session.ansiOn = -1;
             SerialPort::FlushInput();
         }
+        // Only a terminal that answered in full is asked the second question; the rest stay CP437.
+        if (session.callerCharset == kCharsetProbe)
+            session.callerCharset = report.complete ? ProbeUtf8() : kCharsetCp437;
     });
 }

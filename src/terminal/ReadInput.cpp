@@ -4,6 +4,7 @@
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
+#include "serial/CallerCharset.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
@@ -99,7 +100,7 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
 
             std::string caller;
             if (session.localOnly != 1) {
-                uint8_t byte = SerialPort::ReadByte();
+                uint8_t byte = ReadCallerByte();
                 if (byte != 0) caller = std::string(1, char(byte));
             }
             std::string local = ReadLocalKey();

@@ -77,7 +77,11 @@ void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 // libvterm's answers (to ESC[6n, and the keys typed on it) go back to its pty.
 void CollectAnswer(const char* bytes, size_t length, void* user) {
     auto* terminal = static_cast<Terminal*>(user);
-    if (terminal->answer) terminal->out.append(bytes, length);
+    if (!terminal->answer) return;
+    bool positionReport = length > 2 && bytes[length - 1] == 'R' && bytes[0] == '\x1b';
+    if (positionReport && terminal->positionAnswersLeft == 0) return;
+    if (positionReport && terminal->positionAnswersLeft > 0) --terminal->positionAnswersLeft;
+    terminal->out.append(bytes, length);
 }
 
 void Feed(Terminal& terminal, const char* bytes, size_t length) {
@@ -290,8 +294,9 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
         // The sysop's terminal switches screens as an xterm does when ncurses starts and ends.
         if (i == kSysop) vterm_screen_enable_altscreen(terminal.screen, 1);
         vterm_screen_reset(terminal.screen, 1);
-        terminal.cp437 = i == kCaller;
+        terminal.cp437 = i == kCaller && !options.callerUtf8;
         terminal.answer = i == kSysop || options.answerAnsi;
+        if (i == kCaller) terminal.positionAnswersLeft = options.positionAnswers;
         vterm_output_set_callback(terminal.vt, CollectAnswer, &terminal);
     }
     reader = std::thread([this] { ReadLoop(); });

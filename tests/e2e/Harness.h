@@ -17,6 +17,7 @@
 // before a program sets its own.
 // The caller's bytes are CP437: bytes 0x80-0xFF are shown as their PC glyphs, all other bytes (controls,
 // escape sequences, ASCII) reach the emulator unchanged; the raw bytes are kept for byte-exact checks.
+// With StartOptions::callerUtf8 the caller's terminal decodes UTF-8 instead, as xterm does.
 // A background thread reads both terminals all the time, so the program never blocks on a full pty.
 //
 // Environment: the program gets the test's environment without the variables that would steer the door
@@ -62,6 +63,8 @@ struct StartOptions {
     LineSetup line = LineSetup::Stdio;
     int comPort = 1;                // DeviceAndSysop: the n of MARLSTONE_COM<n>
     bool answerAnsi = true;         // the caller's terminal answers ESC[6n (and other queries)
+    int positionAnswers = -1;       // with answerAnsi: how many ESC[6n it answers (-1: all)
+    bool callerUtf8 = false;        // the caller's terminal decodes UTF-8 instead of CP437
 };
 
 // One character cell. Colours are PC colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red,
@@ -96,6 +99,7 @@ struct Terminal {
     VTermScreen* screen = nullptr;
     bool cp437 = false;
     bool answer = true;  // write the emulator's answers back
+    int positionAnswersLeft = -1;  // cursor-position reports still to be written back (-1: no limit)
     std::string raw;     // everything read, as read
     std::string out;     // waiting to go to the master
     bool hungUp = false; // the master reports no slave open (EIO)

@@ -299,7 +299,8 @@ TEST(Robustness, UnwritableOrMissingPlacesEndInTheErrorTrap) {
         {"caller record in a missing folder",
          [](Node& node) { WriteFile(node.Path("trovd.cfg"),
              "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ngone\\caller.rec\r\nspecial.zip\r\n30\r\ntrovd.bbs\r\n"); },
-         [](Node&, DoorProcess&, Receiver&, const std::string&) { return testing::AssertionSuccess(); }, 76, "\x1b[6n"},
+         [](Node&, DoorProcess&, Receiver&, const std::string&) { return testing::AssertionSuccess(); }, 76,
+         "\x1b[6n\r\xE2\x94\x80\x1b[6n\r\x1b[K"},  // both probes, the second one erased
         {"bulletin in a missing folder",
          [](Node& node) { WriteFile(node.Path("trovd.cfg"),
              "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\nspecial.zip\r\n30\r\ngone/trovd.bbs\r\n"); },

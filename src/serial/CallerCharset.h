@@ -1,0 +1,34 @@
+// The caller's character set. The screens compose CP437 bytes; a caller whose terminal decodes UTF-8
+// gets every glyph in its UTF-8 form instead, while the door's own controls and escape sequences go out
+// as they are. The line applies it to everything it sends outside a transfer (the engine owns the line
+// then and writes to it itself).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum CallerCharset : int16_t {
+    kCharsetCp437 = 0,
+    kCharsetUtf8 = 1,
+    // Start-up has left the choice to the ANSI probe; until it is made the caller gets CP437.
+    kCharsetProbe = 2,
+};
+
+// CP437 bytes to UTF-8 for the caller's terminal. NUL, BEL, BS, TAB, LF, FF and CR are the door's line
+// controls and stay bytes, as does ESC with the sequence after it; every other code is text and becomes
+// its PC glyph (1 is U+263A, 127 is U+2302, 0xDA is U+250C). It keeps its place inside an escape
+// sequence from one send to the next.
+struct Utf8Encoder {
+    int state = 0;
+    void Encode(std::string_view composed, std::string& out);
+};
+
+// The bytes the line sends for what the screens composed: `composed` itself for a CP437 caller, else
+// its UTF-8 form, built in `scratch`.
+const std::string& CallerBytes(const std::string& composed, std::string& scratch);
+
+// The caller's next byte for ReadInput (0 when none waits). A UTF-8 caller's multibyte key counts as
+// one: its lead byte stands for the whole key (above 127, so the line never takes it) and its
+// continuation bytes are dropped with it, also when they arrive after it.
+uint8_t ReadCallerByte();
