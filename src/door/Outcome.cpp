@@ -28,6 +28,14 @@ std::string Upper(std::string s) {
     return s;
 }
 
+// The caller list, the bulletin and the notice are shown to other callers by the BBS: a control byte in
+// a name (an ESC) would act on their screens.
+std::string Printable(std::string name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return name;
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\r\n";
@@ -35,7 +43,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 void WriteSysopNotice(bool succeeded) {
-    const std::string& name = door.recordLines[0];
+    const std::string name = Printable(door.recordLines[0]);
     std::string time = ClockTimeText(), date = ClockDate(), file = door.requiredFile;
     std::vector<std::string> lines = {" "};
     if (succeeded) {
@@ -68,7 +76,7 @@ void RewriteCallerRecord() {
 // One caller list line: the name in 34 columns, the date from column 35, the time from column 55. A
 // longer name pushes the date onto a line of its own, still at column 35.
 std::string CallerListLine(const std::string& fullName, const std::string& date, const std::string& time) {
-    std::string line = fullName;
+    std::string line = Printable(fullName);
     if (line.size() > 34)
         line += "\r\n" + std::string(34, ' ');
     else
@@ -94,12 +102,20 @@ std::string CallerBulletinText(const std::string& callerList) {
 }
 
 // The caller list and the bulletin made from it change together under the list's lock, so nodes that
-// succeed at the same moment lose no line and the bulletin lists them all.
+// succeed at the same moment lose no line and the bulletin lists them all. The list's name is resolved
+// once: the lock, the append and the read are on one file. A lock held past its bound (a process that
+// hangs with it) costs this caller's line and the bulletin, which are logged, not the session.
 void RecordCaller(const std::string& bulletinPath) {
-    WithFileLock("trovd.dat", [&] {
-        AppendToFile("TROVD.Dat", CallerListLine(session.fullName, ClockDate(), ClockTimeText()));
-        RewriteFile(bulletinPath, CallerBulletinText(ReadWholeFile("trovd.dat")));
-    });
+    const std::string list = ResolveDosNameOnce("trovd.dat");
+    try {
+        WithFileLock(list, [&] {
+            AppendToFile(list, CallerListLine(session.fullName, ClockDate(), ClockTimeText()));
+            RewriteFile(bulletinPath, CallerBulletinText(ReadWholeFile(list)));
+        });
+    } catch (const FileLocked& locked) {
+        LogFailure(70, locked.path + " is locked by another process: the caller list and " + bulletinPath +
+                           " were not written");
+    }
 }
 
 // A line that is the required file's path, or one that starts with E (error) or L (carrier lost), marks
@@ -147,6 +163,12 @@ Screen TransferFailed() {
 }
 
 Screen TransferSucceeded() {
+    // The log says the caller has the file: the records go first, so a caller who hangs up as the
+    // engine ends is still on record (and the log is gone) before the next byte finds the line down.
+    RunCommand("del dszlog.log");
+    RewriteCallerRecord();
+    RecordCaller(door.callerBulletin);
+    WriteSysopNotice(true);
     ClearScreen(0);
     NewLines(6);
     ShowText("From this end, it appears you have successfully downloaded", 14, 0, 0, 0, 0, 0, 1, 1, 0);
@@ -155,11 +177,6 @@ Screen TransferSucceeded() {
     ShowText("You will now be returned to the BBS.", 14, 0, 0, 0, 0, 0, 1, 1, 0);
     NewLines(2);
     NewLines(5);
-    // The records are written before the pause: a caller who hangs up there has the file and is on record.
-    RunCommand("del dszlog.log");
-    RewriteCallerRecord();
-    RecordCaller(door.callerBulletin);
-    WriteSysopNotice(true);
     PressEnter();
     return Screen::Closing;
 }

@@ -9,16 +9,30 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "serial/SerialPort.h"
 #include "session/WaysOut.h"
 
 namespace {
 
 constexpr char kEndOfFileMark = 26;
 constexpr int kMaxLinkHops = 40;
+// The number the door gives a name that stands for something other than a file (a folder, a pipe, a
+// device): "Path/File access error".
+constexpr int16_t kNotAFile = 75;
+// Files read whole (drop files, the configuration, a caller record, the caller list) are kilobytes; one
+// this large is no such file.
+constexpr off_t kWholeFileLimit = off_t(64) << 20;
+// Another node holds a lock for the few milliseconds of one line and one bulletin. One held much longer
+// belongs to a process that hangs; after a hang-up only a moment is left before the BBS kills the door.
+constexpr int kLockWaitMs = 10000;
+constexpr int kLockWaitAfterHangUpMs = 1000;
+constexpr int kLockRetryMs = 20;
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -54,10 +68,16 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of folder that matches part without regard to case; "" when none does.
-std::string MatchInFolder(const std::string& folder, const std::string& part) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return "";
+// The entry of folder that matches part without regard to case; "" when none does. Strict: a folder that
+// is there but cannot be listed throws, since a match in it cannot be ruled out.
+std::string MatchInFolder(const std::string& folder, const std::string& part, bool strict) {
+    DIR* dir;
+    do dir = opendir(folder.c_str());
+    while (!dir && errno == EINTR);
+    if (!dir) {
+        if (strict && errno != ENOENT && errno != ENOTDIR) ThrowDosError(errno, folder);
+        return "";
+    }
     std::vector<std::string> matches;
     while (dirent* entry = readdir(dir))
         if (SameIgnoringCase(entry->d_name, part)) matches.push_back(entry->d_name);
@@ -95,6 +115,17 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+void SayOnStderr(const std::string& text) {
+    std::string line = "trovander: " + text + "\n";
+    (void)!write(STDERR_FILENO, line.data(), line.size());
+}
+
+[[noreturn]] void NotAFile(int fd, const std::string& path) {
+    if (fd >= 0) close(fd);
+    SayOnStderr(path + ": not a regular file");
+    throw DoorError{kNotAFile, 0};
+}
+
 // 0, or the errno of the failure.
 int WriteAll(int fd, const std::string& bytes, off_t offset = -1) {
     size_t done = 0;
@@ -112,6 +143,33 @@ int WriteAll(int fd, const std::string& bytes, off_t offset = -1) {
 [[noreturn]] void CloseAndThrow(int fd, int err, const std::string& path) {
     close(fd);
     ThrowDosError(err, path);
+}
+
+// Waits up to ms for an exclusive lock on fd; false when it was not had in time. A line signal (the
+// caller has gone) shortens what is left of the wait, so the door still reaches its end in time.
+int64_t MonotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool LockWithin(int fd, int ms) {
+    int64_t deadline = MonotonicMs() + ms;
+    bool signalled = false;
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        int64_t now = MonotonicMs();
+        if (!signalled && SerialPort::LineSignalled()) {
+            signalled = true;
+            deadline = std::min(deadline, now + kLockWaitAfterHangUpMs);
+        }
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        poll(nullptr, 0, int(std::min<int64_t>(kLockRetryMs, deadline - now)));
+    }
 }
 
 // Where the folder takes no new file, the file itself is overwritten. Room for the longer text is
@@ -149,6 +207,32 @@ int CreateTemporary(const std::string& path, mode_t mode, std::string& temporary
     return -1;
 }
 
+bool AllDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A process killed in the middle of a rewrite leaves its temporary file behind. Those of path whose
+// writer is gone are removed; a live writer's (another node's rewrite under way) stay.
+void RemoveLeftoverTemporaries(const std::string& path) {
+    const std::string prefix = "." + BaseOf(path).substr(0, 100) + ".";
+    DIR* dir = opendir(FolderOf(path).c_str());
+    if (!dir) return;
+    std::vector<std::string> gone;
+    while (dirent* entry = readdir(dir)) {
+        std::string entryName = entry->d_name;
+        if (!entryName.starts_with(prefix) || !entryName.ends_with(".tmp")) continue;
+        std::string middle = entryName.substr(prefix.size(), entryName.size() - prefix.size() - 4);
+        size_t dot = middle.find('.');
+        if (dot == std::string::npos || !AllDigits(middle.substr(0, dot)) || !AllDigits(middle.substr(dot + 1)) ||
+            dot > 9)
+            continue;
+        pid_t writer = pid_t(std::stol(middle.substr(0, dot)));
+        if (writer > 0 && writer != getpid() && kill(writer, 0) != 0 && errno == ESRCH) gone.push_back(entryName);
+    }
+    closedir(dir);
+    for (const std::string& leftover : gone) unlink((FolderOf(path) + "/" + leftover).c_str());
+}
+
 // The files this process holds a lock on, so that an append or a nested lock inside WithFileLock
 // does not wait for itself.
 struct HeldLock {
@@ -168,9 +252,7 @@ void TakeBackShortAppend(int fd, ssize_t written) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return;
     bool lockHere = !HeldHere(st);
-    if (lockHere)
-        while (flock(fd, LOCK_EX) != 0)
-            if (errno != EINTR) return;
+    if (lockHere && !LockWithin(fd, kLockWaitMs)) return;
     off_t end = lseek(fd, 0, SEEK_CUR);
     if (end >= written && fstat(fd, &st) == 0 && st.st_size == end) (void)ftruncate(fd, end - written);
     if (lockHere) flock(fd, LOCK_UN);
@@ -178,7 +260,9 @@ void TakeBackShortAppend(int fd, ssize_t written) {
 
 }  // namespace
 
-std::string ResolveDosName(const std::string& name) {
+namespace {
+
+std::string Resolve(const std::string& name, bool strict) {
     std::string path = name;
     std::replace(path.begin(), path.end(), '\\', '/');
     if (path.empty() || HasDriveLetter(path) || Exists(path)) return path;
@@ -195,7 +279,7 @@ std::string ResolveDosName(const std::string& name) {
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string part = parts[i];
         if (matching && part != "." && part != ".." && !Exists(resolved + part)) {
-            std::string match = MatchInFolder(resolved.empty() ? "." : resolved, part);
+            std::string match = MatchInFolder(resolved.empty() ? "." : resolved, part, strict);
             if (match.empty())
                 matching = false;
             else
@@ -208,6 +292,28 @@ std::string ResolveDosName(const std::string& name) {
     return resolved;
 }
 
+}  // namespace
+
+std::string ResolveDosName(const std::string& name) { return Resolve(name, false); }
+
+std::string ResolveDosNameOnce(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) throw DoorError{64, 0};
+    return FollowLinks(Resolve(name, true));
+}
+
+int OpenDosFile(const std::string& path, int flags, mode_t mode) {
+    // Non-blocking, so that a named pipe nobody writes to, or a device that waits for carrier, is found
+    // at once instead of holding the door in open().
+    int fd = OpenRetrying(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) CloseAndThrow(fd, errno, path);
+    if (S_ISDIR(st.st_mode)) CloseAndThrow(fd, EISDIR, path);
+    if (!S_ISREG(st.st_mode)) NotAFile(fd, path);
+    if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool DosFileExists(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return false;
     struct stat st {};
@@ -216,7 +322,7 @@ bool DosFileExists(const std::string& name) {
 
 std::string ReadWholeFile(const std::string& name) {
     std::string path = CheckedName(name);
-    int fd = OpenRetrying(path, O_RDONLY);
+    int fd = OpenDosFile(path, O_RDONLY);
     if (fd < 0) ThrowDosError(errno, path);
     std::string bytes;
     char buffer[65536];
@@ -226,6 +332,12 @@ std::string ReadWholeFile(const std::string& name) {
         if (n < 0) CloseAndThrow(fd, errno, path);
         if (n == 0) break;
         bytes.append(buffer, size_t(n));
+        if (off_t(bytes.size()) > kWholeFileLimit) {
+            close(fd);
+            SayOnStderr(path + ": larger than any file of its kind (" + std::to_string(kWholeFileLimit >> 20) +
+                        " MiB)");
+            throw DoorError{kNotAFile, 0};
+        }
     }
     close(fd);
     return bytes;
@@ -260,20 +372,15 @@ void RewriteFile(const std::string& name, const std::string& bytes) {
     struct stat old {};
     bool exists = stat(path.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) ThrowDosError(EISDIR, path);
-    if (exists && !S_ISREG(old.st_mode)) {
-        // A device or pipe cannot be renamed over; it takes the bytes as they are.
-        int fd = OpenRetrying(path, O_WRONLY);
-        if (fd < 0) ThrowDosError(errno, path);
-        RewriteInPlace(fd, path, bytes);
-        return;
-    }
+    if (exists && !S_ISREG(old.st_mode)) NotAFile(-1, path);
+    RemoveLeftoverTemporaries(path);
 
     std::string temporary;
     int fd = CreateTemporary(path, exists ? 0600 : 0666, temporary);
     if (fd < 0) {
         int err = errno;
         if (exists && (err == EACCES || err == EPERM || err == EROFS)) {
-            int inPlace = OpenRetrying(path, O_WRONLY);
+            int inPlace = OpenDosFile(path, O_WRONLY);
             if (inPlace >= 0) {
                 RewriteInPlace(inPlace, path, bytes);
                 return;
@@ -306,8 +413,13 @@ void RewriteFile(const std::string& name, const std::string& bytes) {
 
 void AppendToFile(const std::string& name, const std::string& bytes) {
     std::string path = CheckedName(name);
-    int fd = OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    // A character device (the error log sent to /dev/null) takes a line at once; a pipe may not.
+    int fd = OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) ThrowDosError(errno, path);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) CloseAndThrow(fd, errno, path);
+    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) NotAFile(fd, path);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!bytes.empty()) {
         ssize_t n;
         do n = write(fd, bytes.data(), bytes.size());
@@ -324,8 +436,8 @@ void AppendToFile(const std::string& name, const std::string& bytes) {
 void WithFileLock(const std::string& name, const std::function<void()>& body) {
     std::string path = FollowLinks(CheckedName(name));
     for (;;) {
-        int fd = OpenRetrying(path, O_RDWR | O_CREAT, 0666);
-        if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = OpenRetrying(path, O_RDONLY);
+        int fd = OpenDosFile(path, O_RDWR | O_CREAT, 0666);
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = OpenDosFile(path, O_RDONLY);
         if (fd < 0) ThrowDosError(errno, path);
         struct stat locked {};
         if (fstat(fd, &locked) != 0) CloseAndThrow(fd, errno, path);
@@ -334,8 +446,11 @@ void WithFileLock(const std::string& name, const std::function<void()>& body) {
             body();
             return;
         }
-        while (flock(fd, LOCK_EX) != 0)
-            if (errno != EINTR) CloseAndThrow(fd, errno, path);
+        if (!LockWithin(fd, kLockWaitMs)) {
+            if (errno != EWOULDBLOCK) CloseAndThrow(fd, errno, path);
+            close(fd);
+            throw FileLocked{path};
+        }
         // A rewrite by the holder we waited for may have put a new file in the old one's place; the
         // lock must be on the file that the name stands for now.
         struct stat now {};
@@ -359,11 +474,10 @@ void WithFileLock(const std::string& name, const std::function<void()>& body) {
 
 long long DosFileLength(const std::string& name) {
     std::string path = CheckedName(name);
-    int fd = OpenRetrying(path, O_RDONLY);
+    int fd = OpenDosFile(path, O_RDONLY);
     if (fd < 0) ThrowDosError(errno, path);
     struct stat st {};
     if (fstat(fd, &st) != 0) CloseAndThrow(fd, errno, path);
     close(fd);
-    if (S_ISDIR(st.st_mode)) ThrowDosError(EISDIR, path);
     return st.st_size;
 }

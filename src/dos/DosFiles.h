@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // A name as DOS would take it: backslashes are path separators and letter case does not matter.
@@ -13,6 +14,22 @@
 // with a drive letter ("C:\FILES\NEW.ZIP") cannot mean anything on Linux and only has its separators
 // turned. Relative names stay relative to the current directory.
 std::string ResolveDosName(const std::string& name);
+
+// The name resolved once, for a file that is locked, appended to and read under one name: as
+// ResolveDosName, with symbolic links followed, except that a folder on the way that is there but cannot
+// be listed is an error (a match in it cannot be ruled out), never a new file beside the old one.
+std::string ResolveDosNameOnce(const std::string& name);
+
+// open() of one of the door's files: a regular file (a link to one is fine). Anything else (a pipe, a
+// device, a socket) is found without blocking and throws 75 with a line on standard error naming it;
+// a folder throws 75 too. -1 with errno when the open itself fails.
+int OpenDosFile(const std::string& path, int flags, mode_t mode = 0);
+
+// Thrown by WithFileLock when another process holds the lock too long (it hangs), or the caller has gone
+// while the lock was waited for.
+struct FileLocked {
+    std::string path;
+};
 
 // True when the name is an existing file (not a folder) that can be looked at.
 bool DosFileExists(const std::string& name);
@@ -32,7 +49,8 @@ const std::string& LastFailedName();
 unsigned LastFailedStamp();
 unsigned NextFailureStamp();
 
-// The whole file as bytes; a failure throws DoorError with its number.
+// The whole file as bytes; a failure throws DoorError with its number. A file past 64 MiB is no file
+// the door reads whole: 75.
 std::string ReadWholeFile(const std::string& name);
 
 // Split text into lines at CR LF, LF or CR; a last line without a line end still counts, and one
@@ -53,6 +71,7 @@ void AppendToFile(const std::string& name, const std::string& bytes);
 
 // Run body while holding an exclusive advisory lock on the named file (created when missing), so that
 // several nodes updating one shared file do not lose each other's lines. Nested use on one file is fine.
+// The wait is bounded (10 s, 1 s once the line signals have come): past it, FileLocked.
 void WithFileLock(const std::string& name, const std::function<void()>& body);
 
 // The length of a file in bytes.

@@ -19,9 +19,7 @@ std::string CheckedPath(const std::string& name) {
 }
 
 int OpenRetrying(const std::string& path, int flags) {
-    int fd;
-    do fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
+    int fd = OpenDosFile(path, flags, 0666);
     if (fd < 0) ThrowDosError(errno, path);
     return fd;
 }

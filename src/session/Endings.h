@@ -5,12 +5,19 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "session/WaysOut.h"
 
 [[noreturn]] void ErrorTrap(int16_t errorNumber, int16_t location);
 void ErrorBanner();
+// A failure the session survives (a record that could not be written): its line in MARLST.ERR, at
+// location 0, and the explanation on standard error.
+void LogFailure(int16_t errorNumber, const std::string& explanation);
+// The trap's line in MARLST.ERR ahead of the trap: the core handlers write it before their banner, and
+// the trap that follows writes no second one.
+void WriteErrorLine(int16_t errorNumber, int16_t location);
 
 // Handler of the framework's core operations: the "ERROR!" banner, then ErrorTrap.
 template <class F>
@@ -18,9 +25,11 @@ decltype(auto) CoreGuard(F&& body) {
     try {
         return std::forward<F>(body)();
     } catch (const DoorError& e) {
+        WriteErrorLine(e.number, e.location);
         ErrorBanner();
         ErrorTrap(e.number, e.location);
     } catch (const std::bad_alloc&) {
+        WriteErrorLine(DosError::outOfMemory, 0);
         ErrorBanner();
         ErrorTrap(DosError::outOfMemory, 0);
     }

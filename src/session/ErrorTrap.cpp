@@ -5,6 +5,7 @@
 #include "console/Clock.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
+#include "console/LocalTerminal.h"
 #include "dos/DosFiles.h"
 #include "session/Endings.h"
 #include "session/Notice.h"
@@ -69,16 +70,52 @@ std::string ErrorLogLine(int number, int location, const std::string& date, cons
            "\r\n";
 }
 
+namespace {
+
+// The core handlers write the line before their banner; the trap that follows then writes none.
+bool errorLineWritten = false;
+
+// notice: what the line on standard error says about the failure, told before the log is written,
+// whose own failure would name another file.
+void AppendErrorLine(int16_t errorNumber, int16_t location, const std::string& notice) {
+    try {
+        AppendToFile("MARLST.ERR", ErrorLogLine(errorNumber, location, ClockDate(), ClockTimeText()));
+        Notice(notice + "; logged in MARLST.ERR");
+    } catch (const DoorError& e) {
+        // The log cannot be written: the line is lost and the program ends all the same.
+        Notice(notice + "; MARLST.ERR could not be written (" + ErrorText(e.number) + ")");
+    }
+}
+
+// A pause is for a sysop who reads the screen; on an unattended node it would only let the BBS's
+// SIGKILL arrive before the log line is written.
+void SysopPause(int seconds) {
+    if (LocalTerminalActive()) WaitSeconds(seconds, true);
+}
+
+}  // namespace
+
+void LogFailure(int16_t errorNumber, const std::string& explanation) {
+    AppendErrorLine(errorNumber, 0, explanation);
+}
+
+void WriteErrorLine(int16_t errorNumber, int16_t location) {
+    AppendErrorLine(errorNumber, location, FailureNotice(errorNumber));
+    errorLineWritten = true;
+}
+
 void ErrorBanner() {
     LocalClearScreen();
     BigBanner("ERROR!", "", 8, 15, ColorAttribute(12, 0));
     LocalRefresh();
-    WaitSeconds(5, true);
+    SysopPause(5);
 }
 
 void ErrorTrap(int16_t errorNumber, int16_t location) {
-    // Told before the log is written, whose own failure would name another file.
-    std::string notice = FailureNotice(errorNumber);
+    // The line goes first: a BBS that has seen its caller go sends SIGKILL a few seconds after SIGHUP,
+    // and what the sysop's screen shows before then must not cost the log its line.
+    if (!errorLineWritten) AppendErrorLine(errorNumber, location, FailureNotice(errorNumber));
+    errorLineWritten = false;
     LocalSetColor(0x8C);
     LocalSetWindow(1, 23);
     LocalClearWindow();
@@ -87,15 +124,8 @@ void ErrorTrap(int16_t errorNumber, int16_t location) {
     LocalSetColor(0x0F);
     LocalWrite("  Aborting.......\r\n");
     LocalRefresh();
-    WaitSeconds(2, true);
+    SysopPause(2);
     LocalClearWindow();
     LocalRefresh();
-    try {
-        AppendToFile("MARLST.ERR", ErrorLogLine(errorNumber, location, ClockDate(), ClockTimeText()));
-        Notice(notice + "; logged in MARLST.ERR");
-    } catch (const DoorError& e) {
-        // The log cannot be written: the line is lost and the program ends all the same.
-        Notice(notice + "; MARLST.ERR could not be written (" + ErrorText(e.number) + ")");
-    }
     throw ProgramExit{kErrorExitCode};
 }

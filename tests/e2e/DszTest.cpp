@@ -386,4 +386,24 @@ TEST_F(DszTest, LogNamedByDszlogIsAppendedTo) {
     EXPECT_FALSE(fs::exists(sendDir / "dszlog.log"));
 }
 
+// The receiver dies mid-file while the line stays up: the engine would retry for minutes (sb for more
+// than four). dsz stops it after its no-progress bound, shortened here, and logs a failed transfer.
+TEST_F(DszTest, EngineWithoutProgressIsStoppedAndLoggedAsError) {
+    WriteFile(sendDir / "NEW.ZIP", RandomBytes(200000, 17));
+    DszRun dsz = Start({"port", "1", "handshake", "both", "sb", "NEW.ZIP"}, false, {"DSZ_STALL_SECONDS=3"});
+    Receiver receiver;
+    ASSERT_TRUE(StartReceiver(receiver, {"rb"}, receiveDir, dsz.master));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (receiver.bytesFromLine < 8000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(receiver.bytesFromLine, 8000);
+    kill(receiver.pid, SIGKILL);
+    EXPECT_EQ(WaitDsz(dsz.pid), 1) << Stderr();
+    FinishReceiver(receiver);
+    std::string log = Log();
+    EXPECT_EQ(log.substr(0, 1), "E") << log;
+    EXPECT_TRUE(log.ends_with(" 1024 NEW.ZIP 0\r\n")) << log;
+    EXPECT_NE(Stderr().find("NEW.ZIP: no progress for 3 s, stopped"), std::string::npos) << Stderr();
+}
+
 }  // namespace

@@ -304,7 +304,8 @@ TEST(Robustness, UnwritableOrMissingPlacesEndInTheErrorTrap) {
         {"bulletin in a missing folder",
          [](Node& node) { WriteFile(node.Path("trovd.cfg"),
              "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\nspecial.zip\r\n30\r\ngone/trovd.bbs\r\n"); },
-         download, 76, "You will now be returned to the BBS."},
+         // The records go before the success screen: the failure comes right after the engine's run.
+         download, 76, "\x1b[2J"},
         {"drop file's folder gone before the end",
          [](Node& node) {
              WriteFile(node.Path("trovd.cfg"),

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +26,10 @@ namespace {
 
 constexpr int kProgressPipeBytes = 1 << 20;
 constexpr long kProgressBatchNs = 5'000'000;
+// An engine whose receiver has died retries for minutes (sb for more than four); one that has sent no
+// new byte for this long is stopped, as DSZ itself gives up on a dead line.
+constexpr int kDefaultStallSeconds = 60;
+constexpr int kStopGraceMs = 5000;
 
 void WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -52,6 +57,33 @@ void WriteAll(int fd, const char* data, size_t size) {
     int err = errno;
     (void)!write(reportFd, &err, sizeof err);
     _exit(127);
+}
+
+int StallSeconds() {
+    const char* value = getenv("DSZ_STALL_SECONDS");
+    if (value == nullptr || *value == '\0') return kDefaultStallSeconds;
+    char* end = nullptr;
+    long seconds = std::strtol(value, &end, 10);
+    return *end == '\0' && seconds > 0 && seconds <= 86400 ? int(seconds) : kDefaultStallSeconds;
+}
+
+// SIGTERM, then SIGKILL when the engine is still there after a grace; the wait that reaps it follows.
+void StopEngine(pid_t pid) {
+    kill(pid, SIGTERM);
+    Clock& clock = TheClock();
+    int64_t deadline = clock.MonotonicMs() + kStopGraceMs;
+    for (;;) {
+        siginfo_t info{};
+        // WNOWAIT: the engine is left to be reaped by the one wait after the run.
+        int done = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((done == 0 && info.si_pid == pid) || (done < 0 && errno != EINTR)) return;
+        if (clock.MonotonicMs() >= deadline) {
+            kill(pid, SIGKILL);
+            return;
+        }
+        timespec pause{0, 20'000'000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 int WaitForEngine(pid_t pid) {
@@ -118,7 +150,25 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
 
     EngineProgress seen;
     std::vector<char> buffer(kProgressPipeBytes);
+    result.stallSeconds = StallSeconds();
+    const int64_t stallMs = int64_t(result.stallSeconds) * 1000;
+    int64_t lastProgressMs = startMs;
+    long lastBytes = 0;
     for (;;) {
+        int64_t now = TheClock().MonotonicMs();
+        if (seen.bytesSent > lastBytes) {
+            lastBytes = seen.bytesSent;
+            lastProgressMs = now;
+        }
+        if (now - lastProgressMs >= stallMs) {
+            result.stalled = true;
+            StopEngine(pid);
+            break;
+        }
+        pollfd text{progress[0], POLLIN, 0};
+        int ready = poll(&text, 1, int(lastProgressMs + stallMs - now));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;
         ssize_t n = read(progress[0], buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;

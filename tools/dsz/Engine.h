@@ -10,14 +10,17 @@ struct EngineResult {
     std::string whyNotStarted;  // for the sysop when the engine could not be run
     bool succeeded = false;     // exit status 0
     bool hungUp = false;        // exit 129 or killed by SIGHUP: the line went down under it
+    bool stalled = false;       // stopped after sending nothing new for the no-progress bound
+    int stallSeconds = 0;       // that bound
     long bytesSent = 0;
     unsigned retries = 0;
     long long elapsedMs = 0;
 };
 
 // args: the engine's name and options; file: the file to send. The line signals (LineSignals::Install)
-// that come while it runs are passed on to it. The engine's progress text goes on to
-// dsz's standard error.
+// that come while it runs are passed on to it. The engine's progress text goes on to dsz's standard
+// error. An engine that sends no new byte for 60 seconds (DSZ_STALL_SECONDS in the environment, for a
+// shorter bound) is stopped, and the transfer has failed.
 EngineResult RunEngine(const std::vector<std::string>& args, const std::string& file);
 
 // True when the caller's line (standard input) shows that the carrier is gone: hang-up on a pty,

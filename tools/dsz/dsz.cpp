@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     line.bytes = sent ? size : std::min(result.bytesSent, size);
     line.cps = DszCps(line.bytes, result.elapsedMs);
     line.errors = result.retries;
+    if (result.stalled) Complain(line.name + ": no progress for " + std::to_string(result.stallSeconds) + " s, stopped");
     if (result.started && !sent) {
         Complain(line.name + (carrierLost ? ": carrier lost" : ": not sent"));
     }
