@@ -53,15 +53,16 @@ PositionReport AwaitReport(int64_t waitMs, bool& sawBracket) {
     const int64_t deadline = clock.MonotonicMs() + waitMs;
     PositionReport report;
     sawBracket = false;
+    // The bound holds however fast the caller's bytes come: a paste does not keep the wait going.
     while (!report.complete) {
+        int64_t left = deadline - clock.MonotonicMs();
+        if (left <= 0) break;
         if (SerialPort::ByteAvailable()) {
             uint8_t b = SerialPort::ReadByte();
             sawBracket = sawBracket || b == '[';
             report.Take(b);
             continue;
         }
-        int64_t left = deadline - clock.MonotonicMs();
-        if (left <= 0) break;
         pollfd p{SerialPort::InputFd(), POLLIN, 0};
         clock.Poll(&p, p.fd >= 0 ? 1 : 0, int(left));
     }

@@ -82,6 +82,28 @@ TEST(Flood, MenuBytesThatChooseNothingAreIgnored) {
     EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
 }
 
+// A caller who pastes while the door asks the terminal for its cursor position: the probe ends at its
+// bound of two seconds however the bytes keep coming, and what came is looked at once, byte by byte.
+// The terminal does not answer, so the session goes on without ANSI.
+TEST(Flood, PasteDuringTheAnsiProbe) {
+    Node node;
+    node.Write();
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(node.Options(/*answerAnsi=*/false)));
+    ASSERT_TRUE(door.WaitForRaw("\x1b[6n")) << door.Describe();
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SendAll(door, std::string(2 << 20, '\x01')));
+    ASSERT_TRUE(door.WaitForText("This program will send you that file.")) << door.Describe();
+    printf("paste during the probe: the intro after %.1f s\n",
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::string raw = door.Raw();
+    EXPECT_EQ(raw.find("\x1b[", raw.find("\x1b[6n") + 1), std::string::npos) << "ANSI after a probe nobody answered";
+    ASSERT_TRUE(door.Send("\r"));
+    ASSERT_TRUE(door.WaitForText("Please enter your selection now:")) << door.Describe();
+    ASSERT_TRUE(door.Send("c"));
+    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+}
+
 TEST(Flood, RandomBytesDuringAChat) {
     Node node;
     node.Write();
