@@ -126,6 +126,13 @@ void SayOnStderr(const std::string& text) {
     throw DoorError{kNotAFile, 0};
 }
 
+// A non-blocking open for writing of a pipe nobody reads fails with ENXIO: it is a pipe all the same.
+void RefuseUnreadPipe(const std::string& path) {
+    struct stat st {};
+    if (errno == ENXIO && stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) NotAFile(-1, path);
+    errno = ENXIO;
+}
+
 // 0, or the errno of the failure.
 int WriteAll(int fd, const std::string& bytes, off_t offset = -1) {
     size_t done = 0;
@@ -305,6 +312,7 @@ int OpenDosFile(const std::string& path, int flags, mode_t mode) {
     // Non-blocking, so that a named pipe nobody writes to, or a device that waits for carrier, is found
     // at once instead of holding the door in open().
     int fd = OpenRetrying(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0 && errno == ENXIO) RefuseUnreadPipe(path);
     if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0) CloseAndThrow(fd, errno, path);
@@ -415,6 +423,7 @@ void AppendToFile(const std::string& name, const std::string& bytes) {
     std::string path = CheckedName(name);
     // A character device (the error log sent to /dev/null) takes a line at once; a pipe may not.
     int fd = OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0 && errno == ENXIO) RefuseUnreadPipe(path);
     if (fd < 0) ThrowDosError(errno, path);
     struct stat st {};
     if (fstat(fd, &st) != 0) CloseAndThrow(fd, errno, path);

@@ -7,11 +7,14 @@
 #include <functional>
 #include <grp.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 
 #include "TempFolder.h"
 #include "dos/DosFiles.h"
+#include "serial/SerialPort.h"
 #include "session/Endings.h"
 
 namespace {
@@ -274,3 +277,99 @@ TEST(DosLock, NestedLockAndAppendInsideDoNotWaitForThemselves) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadBytes("list.dat"), "x\r\n");
 }
+
+namespace {
+
+// What is not a regular file is refused at once, whatever the operation: a pipe nobody writes to
+// would hold open() for good, a device never ends; a regular file past the bound of whole-file reads
+// is no drop file or configuration either.
+TEST(DosFiles, PipesDevicesAndHugeFilesAreBadFilesFoundWithoutBlocking) {
+    TempFolder tmp;
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    WriteBytes("huge.sys", "");
+    ASSERT_EQ(truncate("huge.sys", (off_t(64) << 20) + 1), 0);  // sparse: no disk is filled
+    const struct {
+        const char* what;
+        std::function<void()> body;
+    } cases[] = {
+        {"pipe read whole", [] { ReadWholeFile("PIPE"); }},
+        {"pipe's length", [] { DosFileLength("pipe"); }},
+        {"pipe rewritten", [] { RewriteFile("pipe", "x\r\n"); }},
+        {"pipe appended to", [] { AppendToFile("pipe", "x\r\n"); }},
+        {"pipe locked", [] { WithFileLock("pipe", [] {}); }},
+        {"endless device read whole", [] { ReadWholeFile("/dev/zero"); }},
+        {"random device read whole", [] { ReadWholeFile("/dev/urandom"); }},
+        {"file past the bound", [] { ReadWholeFile("huge.sys"); }},
+    };
+    for (const auto& c : cases) EXPECT_EQ(InChild(c.body), 75) << c.what;
+}
+
+// A process that hangs holding the list's lock: once the line signals have come (the BBS's hang-up),
+// the wait ends within a second and says which file it could not have.
+TEST(DosLock, StaleHolderCannotKeepTheDoorPastAHangUp) {
+    TempFolder tmp;
+    WriteBytes("trovd.dat", "");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        int fd = open("trovd.dat", O_RDWR);
+        flock(fd, LOCK_EX);
+        (void)!write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    int result = InChild([] {
+        SerialPort::InstallLineSignals();
+        struct itimerval hangUpSoon {};
+        hangUpSoon.it_value.tv_usec = 200000;
+        signal(SIGALRM, [](int) { raise(SIGHUP); });
+        setitimer(ITIMER_REAL, &hangUpSoon, nullptr);
+        try {
+            WithFileLock("TROVD.DAT", [] { AppendToFile("trovd.dat", "never\r\n"); });
+        } catch (const FileLocked& locked) {
+            if (locked.path == "trovd.dat") throw DoorError{99};
+        }
+    });
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(result, 99);
+    EXPECT_EQ(ReadBytes("trovd.dat"), "");
+}
+
+// Rewrites killed midway leave their temporary files; the next rewrite of the file removes those whose
+// writer is gone and leaves a live writer's alone.
+TEST(DosRewrite, LeftoversOfDeadWritersAreRemoved) {
+    TempFolder tmp;
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string gone = ".lastcall.txt." + std::to_string(dead) + ".7123.tmp";
+    const std::string live = ".lastcall.txt." + std::to_string(getppid()) + ".2456.tmp";
+    const std::string other = ".trovd.bbs." + std::to_string(dead) + ".1001.tmp";
+    for (const std::string& name : {gone, live, other}) WriteBytes(name, "half");
+    RewriteFile("lastcall.txt", "notice\r\n");
+    EXPECT_EQ(FolderEntries("."), (std::set<std::string>{"lastcall.txt", live, other}));
+}
+
+// One name for a file that is locked, appended to and read: in a folder that cannot be listed a name
+// that is there as written is found; one that would need the listing is an error, never a new file.
+TEST(DosNames, ResolvedOnceOrAnErrorInAFolderThatCannotBeListed) {
+    TempFolder tmp;
+    std::filesystem::create_directory("node");
+    WriteBytes("node/trovd.dat", "line\r\n");
+    WriteBytes("node/OTHER.DAT", "line\r\n");
+    chmod("node", 0333);
+    EXPECT_EQ(InChild([] {
+                  if (ResolveDosNameOnce("node/trovd.dat") != "node/trovd.dat") throw DoorError{98};
+                  ResolveDosNameOnce("node/other.dat");
+              },
+              /*asNobody=*/true),
+              70);
+    chmod("node", 0755);
+    EXPECT_EQ(ResolveDosNameOnce("NODE/other.dat"), "node/OTHER.DAT");
+}
+
+}  // namespace

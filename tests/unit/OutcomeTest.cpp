@@ -41,6 +41,10 @@ TEST(CallerList, NameFieldOf34Columns) {
     std::string longer(35, 'n');
     EXPECT_EQ(CallerListLine(longer, "12-21-1992", "10:44:05"),
               longer + "\r\n" + std::string(34, ' ') + "12-21-1992          10:44:05\r\n");
+    // Other callers see the list: a control byte in a name would act on their screens. The PC's
+    // upper half is the name's own.
+    EXPECT_EQ(CallerListLine("J\x1b[2J\x7f\x01\x9a\xe1rn", "12-21-1992", "10:44:05"),
+              "J?[2J??\x9a\xe1rn" + std::string(23, ' ') + "12-21-1992          10:44:05\r\n");
 }
 
 TEST(CallerBulletin, HeaderListAndFooter) {
