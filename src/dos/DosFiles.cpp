@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "serial/SerialPort.h"
+#include "serial/LineSignals.h"
 #include "session/WaysOut.h"
 
 namespace {
@@ -115,15 +115,9 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-void SayOnStderr(const std::string& text) {
-    std::string line = "trovander: " + text + "\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
-}
-
 [[noreturn]] void NotAFile(int fd, const std::string& path) {
     if (fd >= 0) close(fd);
-    SayOnStderr(path + ": not a regular file");
-    throw DoorError{kNotAFile, 0};
+    ThrowDosNumber(kNotAFile, path);
 }
 
 // A non-blocking open for writing of a pipe nobody reads fails with ENXIO: it is a pipe all the same.
@@ -167,7 +161,7 @@ bool LockWithin(int fd, int ms) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
         int64_t now = MonotonicMs();
-        if (!signalled && SerialPort::LineSignalled()) {
+        if (!signalled && LineSignals::Received() != 0) {
             signalled = true;
             deadline = std::min(deadline, now + kLockWaitAfterHangUpMs);
         }
@@ -340,12 +334,7 @@ std::string ReadWholeFile(const std::string& name) {
         if (n < 0) CloseAndThrow(fd, errno, path);
         if (n == 0) break;
         bytes.append(buffer, size_t(n));
-        if (off_t(bytes.size()) > kWholeFileLimit) {
-            close(fd);
-            SayOnStderr(path + ": larger than any file of its kind (" + std::to_string(kWholeFileLimit >> 20) +
-                        " MiB)");
-            throw DoorError{kNotAFile, 0};
-        }
+        if (off_t(bytes.size()) > kWholeFileLimit) NotAFile(fd, path);
     }
     close(fd);
     return bytes;

@@ -21,8 +21,8 @@ std::string ResolveDosName(const std::string& name);
 std::string ResolveDosNameOnce(const std::string& name);
 
 // open() of one of the door's files: a regular file (a link to one is fine). Anything else (a pipe, a
-// device, a socket) is found without blocking and throws 75 with a line on standard error naming it;
-// a folder throws 75 too. -1 with errno when the open itself fails.
+// device, a socket) is found without blocking and throws 75, naming it as the failed name (for the line
+// on standard error); a folder throws 75 too. -1 with errno when the open itself fails.
 int OpenDosFile(const std::string& path, int flags, mode_t mode = 0);
 
 // Thrown by WithFileLock when another process holds the lock too long (it hangs), or the caller has gone
@@ -43,6 +43,8 @@ int DosErrorNumber(int err, const std::string& name);
 // Throw DoorError{DosErrorNumber(err), 0}.
 [[noreturn]] void ThrowDosError(int err);
 [[noreturn]] void ThrowDosError(int err, const std::string& name);
+// Throw DoorError{number, 0} for a failure with that name that no errno describes.
+[[noreturn]] void ThrowDosNumber(int16_t number, const std::string& name);
 // The name of the last failure thrown with a name, for the explanation of a logged failure, and when
 // it came: stamps count up, shared with whoever asks for the next one (the file the door works on).
 const std::string& LastFailedName();

@@ -74,6 +74,12 @@ void ThrowDosError(int err, const std::string& name) {
     throw DoorError{number, 0};
 }
 
+void ThrowDosNumber(int16_t number, const std::string& name) {
+    failedName = name;
+    failedStamp = NextFailureStamp();
+    throw DoorError{number, 0};
+}
+
 const std::string& LastFailedName() { return failedName; }
 unsigned LastFailedStamp() { return failedStamp; }
 unsigned NextFailureStamp() { return ++stamps; }
