@@ -113,7 +113,7 @@ void RecordCaller(const std::string& bulletinPath) {
             RewriteFile(bulletinPath, CallerBulletinText(ReadWholeFile(list)));
         });
     } catch (const FileLocked& locked) {
-        LogFailure(70, locked.path + " is locked by another process: the caller list and " + bulletinPath +
+        LogFailure(DosError::permissionDenied, locked.path + " is locked by another process: the caller list and " + bulletinPath +
                            " were not written");
     }
 }

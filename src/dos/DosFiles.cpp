@@ -24,7 +24,7 @@ constexpr char kEndOfFileMark = 26;
 constexpr int kMaxLinkHops = 40;
 // The number the door gives a name that stands for something other than a file (a folder, a pipe, a
 // device): "Path/File access error".
-constexpr int16_t kNotAFile = 75;
+constexpr int16_t kNotAFile = DosError::pathFileAccessError;
 // Files read whole (drop files, the configuration, a caller record, the caller list) are kilobytes; one
 // this large is no such file.
 constexpr off_t kWholeFileLimit = off_t(64) << 20;
@@ -298,7 +298,7 @@ std::string Resolve(const std::string& name, bool strict) {
 std::string ResolveDosName(const std::string& name) { return Resolve(name, false); }
 
 std::string ResolveDosNameOnce(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) throw DoorError{64, 0};
+    if (name.empty() || name.find('\0') != std::string::npos) throw DoorError{DosError::badFileName, 0};
     return FollowLinks(Resolve(name, true));
 }
 
