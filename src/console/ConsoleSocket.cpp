@@ -14,6 +14,7 @@
 #include "console/ConsoleProtocol.h"
 #include "console/LocalTerminal.h"
 #include "session/DoorSession.h"
+#include "session/Notice.h"
 
 namespace {
 
@@ -36,9 +37,13 @@ sockaddr_un SocketAddress() {
     return address;
 }
 
+// At once where the BBS logs it; with the sysop's screen on the door's own terminal it would be drawn
+// over, so it waits for the end of the session; never onto the caller's line.
 void Say(const std::string& why) {
-    std::string line = std::string("trovander: the sysop's console is not offered on ") + console::kSocketName +
-                       ": " + why + "\n";
+    std::string text = std::string("the sysop's console is not offered on ") + console::kSocketName + ": " + why;
+    if (LocalTerminalActive()) return Notice(text);
+    if (StandardErrorIsCallerLine()) return;
+    std::string line = "trovander: " + text + "\n";
     (void)!write(STDERR_FILENO, line.data(), line.size());
 }
 
@@ -131,8 +136,9 @@ void Attach() {
     if (refusal.empty()) {
         // The own terminal may have gone away earlier; what is left of it makes room.
         LocalTerminalStop();
-        if (LocalTerminalStartOn(hello.fds[0], hello.fds[1], type.c_str())) {
-            hello.fds[0] = hello.fds[1] = -1;  // the terminal's now
+        int in = hello.fds[0], out = hello.fds[1];
+        hello.fds[0] = hello.fds[1] = -1;  // the terminal's now, whether it starts or not
+        if (LocalTerminalStartOn(in, out, type.c_str())) {
             console.client = fd;
             Send(fd, console::kAttached);
             return;
@@ -143,10 +149,13 @@ void Attach() {
     close(fd);
 }
 
+void ConsoleDetachKey();
+
 }  // namespace
 
 void OfferConsole() {
     if (console.listening >= 0) return;
+    SetLocalDetachKey(ConsoleDetachKey);
     const char* name = console::kSocketName;
     struct stat st {};
     if (lstat(name, &st) == 0) {
@@ -217,6 +226,10 @@ void ServeConsole(const pollfd* fds, int count) {
 }
 
 bool ConsoleAttached() { return console.client >= 0; }
+
+namespace {
+void ConsoleDetachKey() { DetachConsole("detached from " + NodeName() + "; the session goes on"); }
+}  // namespace
 
 void DetachConsole(const std::string& why) {
     if (console.client < 0) return;

@@ -109,6 +109,8 @@ std::string DosKeyText(int key, bool functionKey, bool afterEsc) {
     return std::string(1, char(byte));
 }
 
+constexpr int kDetachKey = 0x1d;  // Ctrl-]
+
 std::string ReadLocalKey() {
     if (!keyboard.pushed.empty()) {
         std::string key = std::move(keyboard.pushed.front());
@@ -131,13 +133,18 @@ std::string ReadLocalKey() {
             }
             return "\x1b";
         }
+        // Ctrl-] gives an attached console back; it is no key of the door's.
+        if (!event.functionKey && event.key == kDetachKey && localTerminal.attached) {
+            if (localTerminal.detachKey) localTerminal.detachKey();
+            return "";
+        }
         std::string text = DosKeyText(event.key, event.functionKey, false);
         if (!text.empty()) return text;
     }
     return "";
 }
 
-int LocalKeyboardFd() { return LocalTerminalReadable() ? 0 : -1; }
+int LocalKeyboardFd() { return LocalTerminalReadable() ? localTerminal.inFd : -1; }
 
 void LocalKeyboardLost() {
     if (!localTerminal.active) return;

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "console/LocalTerminalParts.h"
@@ -19,11 +21,11 @@ namespace {
 // it leaves; a shell that was killed cannot, and the door, left in the background, would be stopped by
 // SIGTTOU the moment it set the terminal's modes again. So the foreground is taken back first.
 void RetakeForeground() {
-    if (localTerminal.foreground <= 0 || tcgetpgrp(STDIN_FILENO) == localTerminal.foreground) return;
+    if (localTerminal.foreground <= 0 || tcgetpgrp(localTerminal.inFd) == localTerminal.foreground) return;
     struct sigaction ignore {}, old {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGTTOU, &ignore, &old);
-    tcsetpgrp(STDIN_FILENO, localTerminal.foreground);
+    tcsetpgrp(localTerminal.inFd, localTerminal.foreground);
     sigaction(SIGTTOU, &old, nullptr);
 }
 
@@ -31,18 +33,49 @@ void RetakeForeground() {
 
 bool LocalTerminalReadable() { return localTerminal.active && !localTerminal.suspended && !localTerminal.gone; }
 
-void LocalTerminalStart() {
-    if (localTerminal.active || !isatty(0) || !isatty(1)) return;
+namespace {
+
+// Streams for ncurses on an attached console's descriptors: on duplicates, so that closing the
+// streams and closing the descriptors are two separate things.
+FILE* StreamOn(int fd, const char* mode) {
+    int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    FILE* stream = copy >= 0 ? fdopen(copy, mode) : nullptr;
+    if (!stream && copy >= 0) close(copy);
+    return stream;
+}
+
+void CloseTerminalFiles() {
+    if (localTerminal.attached) {
+        if (localTerminal.out) fclose(localTerminal.out);
+        if (localTerminal.in) fclose(localTerminal.in);
+        close(localTerminal.inFd);
+        if (localTerminal.outFd != localTerminal.inFd) close(localTerminal.outFd);
+    }
+    localTerminal.in = localTerminal.out = nullptr;
+    localTerminal.inFd = STDIN_FILENO;
+    localTerminal.outFd = STDOUT_FILENO;
+    localTerminal.attached = false;
+}
+
+// ncurses on the terminal; `type` null: the TERM of the door's environment.
+bool StartOn(const char* type) {
     // The grid's CP437 is shown as Unicode, which needs a UTF-8 character type.
     if (!setlocale(LC_CTYPE, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         setlocale(LC_CTYPE, "C.UTF-8");
-    localTerminal.haveSavedModes = tcgetattr(0, &localTerminal.savedModes) == 0;
-    localTerminal.screen = newterm(nullptr, stdout, stdin);
-    if (!localTerminal.screen) return;
+    localTerminal.haveSavedModes = tcgetattr(localTerminal.inFd, &localTerminal.savedModes) == 0;
+    localTerminal.in = localTerminal.attached ? StreamOn(localTerminal.inFd, "r") : stdin;
+    localTerminal.out = localTerminal.attached ? StreamOn(localTerminal.outFd, "w") : stdout;
+    localTerminal.screen =
+        localTerminal.in && localTerminal.out ? newterm(type, localTerminal.out, localTerminal.in) : nullptr;
+    if (!localTerminal.screen) {
+        CloseTerminalFiles();
+        return false;
+    }
     set_term(localTerminal.screen);
     localTerminal.active = true;
     localTerminal.suspended = false;
     localTerminal.gone = false;
+    localTerminal.foreground = -1;
     set_escdelay(25);
     raw();
     noecho();
@@ -60,6 +93,22 @@ void LocalTerminalStart() {
         atexit(LocalTerminalStop);
     }
     LocalTerminalDraw();
+    return true;
+}
+
+}  // namespace
+
+void LocalTerminalStart() {
+    if (localTerminal.active || !isatty(0) || !isatty(1)) return;
+    StartOn(nullptr);
+}
+
+bool LocalTerminalStartOn(int inFd, int outFd, const char* type) {
+    LocalTerminalStop();
+    localTerminal.inFd = inFd;
+    localTerminal.outFd = outFd;
+    localTerminal.attached = true;
+    return StartOn(type);
 }
 
 void LocalTerminalStop() {
@@ -71,7 +120,23 @@ void LocalTerminalStop() {
     delscreen(localTerminal.screen);
     localTerminal.screen = nullptr;
     ForgetLookahead();
-    if (localTerminal.haveSavedModes) tcsetattr(0, TCSADRAIN, &localTerminal.savedModes);
+    if (localTerminal.haveSavedModes && !localTerminal.gone)
+        tcsetattr(localTerminal.inFd, TCSADRAIN, &localTerminal.savedModes);
+    CloseTerminalFiles();
+}
+
+bool LocalTerminalAttached() { return localTerminal.active && localTerminal.attached; }
+void SetLocalDetachKey(void (*onDetach)()) { localTerminal.detachKey = onDetach; }
+int LocalTerminalInputFd() { return localTerminal.inFd; }
+int LocalTerminalOutputFd() { return localTerminal.outFd; }
+
+void LocalTerminalResized() {
+    if (!LocalTerminalReadable()) return;
+    // The door is not in the attached terminal's session, so the size comes from its client, not SIGWINCH.
+    winsize size{};
+    if (ioctl(localTerminal.outFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
+    RedrawAfterResize();
 }
 
 bool LocalTerminalActive() { return localTerminal.active && !localTerminal.gone; }
@@ -81,7 +146,8 @@ void LocalTerminalSuspend() {
     LocalTerminalFlush();
     def_prog_mode();
     endwin();
-    localTerminal.foreground = tcgetpgrp(STDIN_FILENO);
+    // An attached console's foreground belongs to the sysop's own login session, never the door's.
+    localTerminal.foreground = localTerminal.attached ? -1 : tcgetpgrp(localTerminal.inFd);
     localTerminal.suspended = true;
 }
 

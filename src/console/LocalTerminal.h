@@ -15,6 +15,18 @@ void LocalTerminalStart();
 // registers it with atexit, so a child process that fails to exec must leave by _exit.
 void LocalTerminalStop();
 bool LocalTerminalActive();
+// An attached console: the terminal on these descriptors (the door's from now on, closed at Stop) of
+// this terminfo type. False when the type is unknown (the descriptors are closed then too).
+bool LocalTerminalStartOn(int inFd, int outFd, const char* type);
+bool LocalTerminalAttached();
+// What Ctrl-] on an attached console does (it is no key of the door's).
+void SetLocalDetachKey(void (*onDetach)());
+// The attached console's size changed: drawn again on the new size.
+void LocalTerminalResized();
+// The sysop's terminal, for a program the door runs on it (the door's own stdin/stdout when none is
+// attached).
+int LocalTerminalInputFd();
+int LocalTerminalOutputFd();
 // Hand the terminal to a program (the shell) and take it back afterwards, redrawing the grid.
 void LocalTerminalSuspend();
 void LocalTerminalResume();

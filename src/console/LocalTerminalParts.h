@@ -7,9 +7,18 @@
 
 #include <sys/types.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 struct LocalTerminalState {
     SCREEN* screen = nullptr;
+    // The door's own standard input and output, or an attached console's descriptors (owned then).
+    int inFd = STDIN_FILENO, outFd = STDOUT_FILENO;
+    FILE* in = nullptr;
+    FILE* out = nullptr;
+    bool attached = false;
+    void (*detachKey)() = nullptr;  // what Ctrl-] on an attached console does
     bool active = false;
     bool suspended = false;
     bool gone = false;      // the terminal went away: nothing to draw on, no keys to read

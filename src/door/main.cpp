@@ -1,11 +1,16 @@
-// The trovander program: the door's entry, and the one place the ways out of a session end.
+// The trovander program: the door's entry, and the one place the ways out of a session end; and
+// `trovander --attach`, the sysop's console brought to a running session.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "console/AttachClient.h"
+#include "console/ConsoleSocket.h"
 #include "console/LocalTerminal.h"
 #include "door/Door.h"
 #include "serial/SerialPort.h"
+#include "session/DoorSession.h"
 #include "session/Endings.h"
 #include "session/Notice.h"
 #include "session/Session.h"
@@ -14,6 +19,14 @@ namespace {
 
 constexpr const char* kUsage = "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL]\n";
 constexpr int kUsageExitCode = 2;
+
+// The line an attached console returns with.
+std::string HowItEnded(int code, bool carrierLost) {
+    std::string node = "the session on node " + std::to_string(session.node) + " has ended";
+    if (carrierLost) return node + ": the caller's carrier was lost";
+    if (code != 0) return node + " after an error (logged in MARLST.ERR)";
+    return node;
+}
 
 }  // namespace
 
@@ -24,24 +37,29 @@ int main(int argc, char** argv) {
         fputs(kUsage, out);
         return kUsageExitCode;
     }
+    if (std::strcmp(argv[1], "--attach") == 0 && argc <= 3) return AttachConsole(argc == 3 ? argv[2] : ".");
     SetCommandLine(argc, argv);
     SerialPort::InstallLineSignals();
     // A file that would pass the size limit is a full disk to the door (error 61), not a reason to die.
     signal(SIGXFSZ, SIG_IGN);
     int code = 0;
+    bool carrierLost = false;
     try {
         try {
             DoorMain();
         } catch (const CarrierLostEvent&) {
+            carrierLost = true;
             HandleCarrierLoss();
         }
     } catch (const ProgramExit& exit) {
         code = exit.code;
     } catch (const CarrierLostEvent&) {
+        carrierLost = true;
         code = 0;
     }
     // Whatever way the session ended, the terminals go back as they were found.
     LocalTerminalStop();
+    WithdrawConsole(HowItEnded(code, carrierLost));
     SerialPort::Close();
     WriteNotice();
     return code;

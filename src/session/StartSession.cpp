@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "console/Clock.h"
+#include "console/ConsoleSocket.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
@@ -154,6 +155,7 @@ void StartSession() {
         else if (session.localOnly == 1)
             RefuseLocalOnCallerLine();
         if (session.localOnly == 0) OpenCallerLine();
+        if (session.localOnly == 0) OfferConsole();
         ClearScreen(0);
     });
 }

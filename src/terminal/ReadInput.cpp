@@ -1,6 +1,7 @@
 // The door's only way of reading: one line or one key from the caller's line and the local keyboard at
 // once, echoed to both screens, with the status clock, the carrier test and the time watch on every turn.
 #include "console/Clock.h"
+#include "console/ConsoleSocket.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
@@ -15,16 +16,21 @@ namespace {
 
 // Wait in the kernel until the line or the keyboard has input, or the next second of the clock begins
 // (the checks of each turn are second-based, so nothing is missed).
+// The node's console socket waits in the same poll: an attach, or an attached console that goes away.
 void WaitForInput() {
     if (SerialPort::BufferedInput() || LocalKeyWaiting()) return;
-    pollfd fds[2];
+    pollfd fds[4];
     int count = 0;
     if (session.localOnly != 1 && SerialPort::InputFd() >= 0) fds[count++] = {SerialPort::InputFd(), POLLIN, 0};
     const int keyboard = LocalKeyboardFd();
+    const int keyboardAt = count;
     if (keyboard >= 0) fds[count++] = {keyboard, POLLIN, 0};
+    const int consoleAt = count;
+    count += ConsolePollFds(fds + count);
     TheClock().Poll(fds, count, MsToNextSecond());
     // A terminal that has gone away reports it at once on every poll; polling it again would spin.
-    if (keyboard >= 0 && (fds[count - 1].revents & (POLLHUP | POLLERR | POLLNVAL))) LocalKeyboardLost();
+    if (keyboard >= 0 && (fds[keyboardAt].revents & (POLLHUP | POLLERR | POLLNVAL))) LocalKeyboardLost();
+    ServeConsole(fds + consoleAt, count - consoleAt);
 }
 
 void EndLine() {
