@@ -25,7 +25,7 @@ struct ConsoleSocket {
     dev_t device = 0;
 };
 
-ConsoleSocket console;
+ConsoleSocket offered;
 
 // A peer has this long to send its hello once it has connected; ours sends it at once.
 constexpr int kHelloWaitMs = 500;
@@ -115,8 +115,11 @@ bool ReadHello(int fd, Hello& hello) {
 
 // The refusal, or "" when this terminal may become the console.
 std::string Refusal(int fd, Hello& hello, std::string& type) {
+    // Read first in any case: a connection closed with its message unread would be reset, and the
+    // refusal lost with it.
+    bool greeted = ReadHello(fd, hello);
     if (!PeerMayAttach(fd)) return "the console of " + NodeName() + " belongs to another user";
-    if (!ReadHello(fd, hello)) return "no terminal came with the request";
+    if (!greeted) return "no terminal came with the request";
     console::Message message = console::ParseMessage(hello.text);
     type = message.rest.substr(0, message.rest.find(' '));
     if (message.word != console::kHello) return "the request was not understood";
@@ -128,7 +131,7 @@ std::string Refusal(int fd, Hello& hello, std::string& type) {
 }
 
 void Attach() {
-    int fd = accept4(console.listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    int fd = accept4(offered.listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
     Hello hello;
     std::string type;
@@ -139,7 +142,7 @@ void Attach() {
         int in = hello.fds[0], out = hello.fds[1];
         hello.fds[0] = hello.fds[1] = -1;  // the terminal's now, whether it starts or not
         if (LocalTerminalStartOn(in, out, type.c_str())) {
-            console.client = fd;
+            offered.client = fd;
             Send(fd, console::kAttached);
             return;
         }
@@ -154,7 +157,7 @@ void ConsoleDetachKey();
 }  // namespace
 
 void OfferConsole() {
-    if (console.listening >= 0) return;
+    if (offered.listening >= 0) return;
     SetLocalDetachKey(ConsoleDetachKey);
     const char* name = console::kSocketName;
     struct stat st {};
@@ -177,42 +180,42 @@ void OfferConsole() {
         close(fd);
         return Say(strerror(error));
     }
-    console.listening = fd;
-    console.inode = st.st_ino;
-    console.device = st.st_dev;
+    offered.listening = fd;
+    offered.inode = st.st_ino;
+    offered.device = st.st_dev;
 }
 
 void WithdrawConsole(const std::string& howEnded) {
-    if (console.client >= 0) {
+    if (offered.client >= 0) {
         LocalTerminalStop();
-        Send(console.client, console::kEnded, howEnded);
-        close(console.client);
-        console.client = -1;
+        Send(offered.client, console::kEnded, howEnded);
+        close(offered.client);
+        offered.client = -1;
     }
-    if (console.listening < 0) return;
-    close(console.listening);
-    console.listening = -1;
+    if (offered.listening < 0) return;
+    close(offered.listening);
+    offered.listening = -1;
     // Only our own socket: a session started in this folder since may have put its own there.
     struct stat st {};
-    if (lstat(console::kSocketName, &st) == 0 && st.st_ino == console.inode && st.st_dev == console.device)
+    if (lstat(console::kSocketName, &st) == 0 && st.st_ino == offered.inode && st.st_dev == offered.device)
         unlink(console::kSocketName);
 }
 
 int ConsolePollFds(pollfd* fds) {
     int count = 0;
-    if (console.listening >= 0) fds[count++] = {console.listening, POLLIN, 0};
-    if (console.client >= 0) fds[count++] = {console.client, POLLIN, 0};
+    if (offered.listening >= 0) fds[count++] = {offered.listening, POLLIN, 0};
+    if (offered.client >= 0) fds[count++] = {offered.client, POLLIN, 0};
     return count;
 }
 
 void ServeConsole(const pollfd* fds, int count) {
     for (int i = 0; i < count; ++i) {
         if (fds[i].revents == 0) continue;
-        if (fds[i].fd == console.listening && console.listening >= 0) {
+        if (fds[i].fd == offered.listening && offered.listening >= 0) {
             Attach();
-        } else if (fds[i].fd == console.client && console.client >= 0) {
+        } else if (fds[i].fd == offered.client && offered.client >= 0) {
             char bytes[console::kMessageLimit];
-            ssize_t got = recv(console.client, bytes, sizeof bytes, MSG_DONTWAIT);
+            ssize_t got = recv(offered.client, bytes, sizeof bytes, MSG_DONTWAIT);
             if (got > 0) {
                 if (console::ParseMessage(std::string(bytes, size_t(got))).word == console::kResized)
                     LocalTerminalResized();
@@ -225,16 +228,16 @@ void ServeConsole(const pollfd* fds, int count) {
     if (ConsoleAttached() && !LocalTerminalActive()) DetachConsole("");
 }
 
-bool ConsoleAttached() { return console.client >= 0; }
+bool ConsoleAttached() { return offered.client >= 0; }
 
 namespace {
 void ConsoleDetachKey() { DetachConsole("detached from " + NodeName() + "; the session goes on"); }
 }  // namespace
 
 void DetachConsole(const std::string& why) {
-    if (console.client < 0) return;
+    if (offered.client < 0) return;
     LocalTerminalStop();
-    if (!why.empty()) Send(console.client, console::kDetached, why);
-    close(console.client);
-    console.client = -1;
+    if (!why.empty()) Send(offered.client, console::kDetached, why);
+    close(offered.client);
+    offered.client = -1;
 }

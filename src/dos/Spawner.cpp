@@ -32,7 +32,7 @@ constexpr int kPollWithoutPidfdMs = 50;
 void Report(const std::string& text) {
     if (!LocalTerminalActive()) return;
     std::string line = text + "\r\n";
-    (void)!write(STDOUT_FILENO, line.data(), line.size());
+    (void)!write(LocalTerminalOutputFd(), line.data(), line.size());
 }
 
 bool IsProgram(const std::string& path) {
@@ -84,7 +84,10 @@ void WaitFor(pid_t pid, int timeoutSeconds) {
 }
 
 // The child's side between fork and exec: only calls that are safe there.
-[[noreturn]] void StartChild(const char* path, char* const argv[], const int from[3], const char* failure) {
+// ownSession: a session of its own, without a controlling terminal (see RunShell).
+[[noreturn]] void StartChild(const char* path, char* const argv[], const int from[3], const char* failure,
+                             bool ownSession) {
+    if (ownSession && setsid() < 0) _exit(127);
     int high[3];
     for (int i = 0; i < 3; ++i)
         if ((high[i] = fcntl(from[i], F_DUPFD, 10)) < 0) _exit(127);
@@ -108,7 +111,7 @@ void WaitFor(pid_t pid, int timeoutSeconds) {
 
 // Run path with args on the given standard descriptors (-1: /dev/null) and wait for it.
 void Spawn(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
-           int timeoutSeconds) {
+           int timeoutSeconds, bool ownSession = false) {
     int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     int from[3] = {in < 0 ? devNull : in, out < 0 ? devNull : out, err < 0 ? devNull : err};
     if (from[0] < 0 || from[1] < 0 || from[2] < 0) {
@@ -146,7 +149,7 @@ void Spawn(const std::string& path, const std::vector<std::string>& args, int in
     // A hang-up between the fork and the child's pid being known still reaches the child.
     LineSignals::Hold();
     pid_t pid = fork();
-    if (pid == 0) StartChild(path.c_str(), argv.data(), from, failure.c_str());
+    if (pid == 0) StartChild(path.c_str(), argv.data(), from, failure.c_str(), ownSession);
     int forkErrno = errno;
     if (pid > 0) LineSignals::ForwardTo(pid);
     LineSignals::Release();
@@ -209,15 +212,21 @@ void RunProgram(const std::vector<std::string>& words, int timeoutSeconds) {
         Report(words[0] + ": Bad command or file name");
         return;
     }
-    Spawn(path, words, SerialPort::InputFd(), SerialPort::OutputFd(), handover.active ? STDOUT_FILENO : -1,
+    Spawn(path, words, SerialPort::InputFd(), SerialPort::OutputFd(), handover.active ? LocalTerminalOutputFd() : -1,
           timeoutSeconds);
 }
 
+// On the door's own terminal the shell is a job of the door's session, with the job control the
+// terminal gives it. An attached console's terminal is the controlling terminal of the sysop's own login
+// session, which no other session can take; there the shell runs in a session of its own without a
+// controlling terminal (so no /dev/tty leads to the caller's line), and so without job control.
 void RunShell(int timeoutSeconds) {
     if (!LocalTerminalActive()) return;
     const char* shell = getenv("SHELL");
     std::string path = shell && *shell ? shell : "/bin/sh";
+    bool attached = LocalTerminalAttached();
+    int in = LocalTerminalInputFd(), out = LocalTerminalOutputFd();
+    int err = attached || !isatty(STDERR_FILENO) ? out : STDERR_FILENO;
     TerminalHandover handover;
-    Spawn(path, {path}, STDIN_FILENO, STDOUT_FILENO, isatty(STDERR_FILENO) ? STDERR_FILENO : STDOUT_FILENO,
-          timeoutSeconds);
+    Spawn(path, {path}, in, out, err, timeoutSeconds, attached);
 }

@@ -196,23 +196,26 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
     folder = options.folder;
     line = options.line;
     bool device = line == LineSetup::DeviceAndSysop;
+    bool console = line == LineSetup::Console;
 
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = kColumns;
     int callerSlave = -1, sysopSlave = -1, logFd = -1;
     char name[256] = {};
-    if (openpty(&terminals[kCaller].master, &callerSlave, name, nullptr, &size) != 0)
-        return testing::AssertionFailure() << "openpty: " << strerror(errno);
-    callerDevice = name;
-    if (device && openpty(&terminals[kSysop].master, &sysopSlave, name, nullptr, &size) != 0) {
-        close(callerSlave);
+    if (!console) {
+        if (openpty(&terminals[kCaller].master, &callerSlave, name, nullptr, &size) != 0)
+            return testing::AssertionFailure() << "openpty: " << strerror(errno);
+        callerDevice = name;
+    }
+    if ((device || console) && openpty(&terminals[kSysop].master, &sysopSlave, name, nullptr, &size) != 0) {
+        CloseFd(callerSlave);
         return testing::AssertionFailure() << "openpty: " << strerror(errno);
     }
     if (device) {
         // The program opens the line itself, by name.
         CloseFd(callerSlave);
-    } else {
+    } else if (!console) {
         std::string log = folder + "/" + kStderrLogName;
         logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (logFd < 0) {
@@ -256,9 +259,9 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-        int tty = device ? sysopSlave : callerSlave;
+        int tty = device || console ? sysopSlave : callerSlave;
         if (setsid() < 0 || ioctl(tty, TIOCSCTTY, 0) != 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 ||
-            dup2(device ? tty : logFd, 2) < 0 || chdir(options.folder.c_str()) != 0) {
+            dup2(device || console ? tty : logFd, 2) < 0 || chdir(options.folder.c_str()) != 0) {
             int error = errno;
             [[maybe_unused]] ssize_t ignored = write(execPipe[1], &error, sizeof error);
             _exit(126);
@@ -470,7 +473,7 @@ std::string DoorProcess::Describe() const {
     std::string raw = Raw(Screen::Caller);
     constexpr size_t kTail = 400;
     out << "last caller bytes: " << Escaped(raw.size() > kTail ? raw.substr(raw.size() - kTail) : raw) << "\n";
-    if (line == LineSetup::DeviceAndSysop) out << Dump(Screen::Sysop);
+    if (line != LineSetup::Stdio) out << Dump(Screen::Sysop);
     std::string log = StderrLog();
     if (!log.empty()) out << "stderr:\n" << (log.size() > 2000 ? log.substr(log.size() - 2000) : log) << "\n";
     return out.str();
@@ -583,8 +586,10 @@ testing::AssertionResult DoorProcess::TypeSysopKey(VTermKey key, VTermModifier m
     return Write(Screen::Sysop, [&](Terminal& terminal) { vterm_keyboard_key(terminal.vt, key, mod); });
 }
 
-void DoorProcess::HangUp() {
-    Terminal& terminal = terminals[kCaller];
+void DoorProcess::HangUp() { CloseTerminal(Screen::Caller); }
+
+void DoorProcess::CloseTerminal(Screen screen) {
+    Terminal& terminal = terminals[Index(screen)];
     std::unique_lock guard(lock);
     if (terminal.master < 0 || !reader.joinable()) return;
     terminal.closeRequested = true;

@@ -11,6 +11,9 @@
 //   as the caller's side stays open the program sees no hang-up, bytes sent before it opens the line
 //   wait for it, and what it wrote before closing the line can still be read.
 //   HangUp closes the caller's side; the program sees the line go down (POLLHUP, EIO), no signal.
+// - Console: no caller; the program's stdin/stdout/stderr and controlling terminal are one pty, shown
+//   as the sysop's screen, as a sysop's login terminal is (for `trovander --attach`). CloseTerminal
+//   closes it as a dropped ssh connection does: the program's session gets SIGHUP.
 //
 // Both terminals are 80 x 25. Rows and columns are counted from 1, as the door counts them. Each pty
 // starts with the kernel's default settings (canonical input, echo, NL sent as CR LF), as a line does
@@ -52,7 +55,7 @@ constexpr int kColumns = 80;
 constexpr double kDeadlineSeconds = 15;
 constexpr const char* kStderrLogName = "e2e-stderr.log";
 
-enum class LineSetup { Stdio, DeviceAndSysop };
+enum class LineSetup { Stdio, DeviceAndSysop, Console };
 enum class Screen { Caller, Sysop };
 
 struct StartOptions {
@@ -162,6 +165,8 @@ struct DoorProcess {
     // The caller hangs up: the caller's side of the line is closed. A lent line stays up until the
     // borrower has closed its descriptor too.
     void HangUp();
+    // The harness's side of that terminal is closed, as HangUp does for the caller's.
+    void CloseTerminal(Screen screen);
     // Hands the caller's side to another reader, such as a file-transfer receiver: a blocking duplicate
     // of it, which the borrower closes. Until ReturnLine the harness neither reads nor writes the line,
     // so what the program sends meanwhile reaches only the borrower. -1 when the line is gone.

@@ -2,6 +2,7 @@
 #include "Node.h"
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 namespace e2e {
 
@@ -87,6 +88,25 @@ void ExpectStoppedBeforeTheSession(DoorProcess& door, const Node& node, const st
         EXPECT_EQ(log.size(), logged.size() + 24u);  // date, " AT ", time, CR LF
     }
     EXPECT_EQ(door.Raw(), "");
+}
+
+void ExpectDoorSysBack(const Node& node, std::map<int, std::string> changed) {
+    std::vector<std::string> lines = CrLfLines(ReadFile(node.Path("DOOR.SYS")));
+    ASSERT_EQ(lines.size(), 52u) << Escaped(ReadFile(node.Path("DOOR.SYS")));
+    changed.emplace(17, "12-20-26");
+    for (int n = 1; n <= 52; ++n) {
+        auto it = changed.find(n);
+        EXPECT_EQ(lines[size_t(n - 1)], it != changed.end() ? it->second : node.doorSys[size_t(n - 1)]) << "line " << n;
+    }
+}
+
+testing::AssertionResult SysopTerminalGivenBack(DoorProcess& door) {
+    termios modes{};
+    // The pty's modes are read through the harness's side of the sysop's terminal.
+    if (tcgetattr(door.terminals[1].master, &modes) != 0) return testing::AssertionFailure() << "no sysop terminal";
+    if ((modes.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO) || (modes.c_oflag & OPOST) == 0)
+        return testing::AssertionFailure() << "terminal left in raw modes, lflag " << std::hex << modes.c_lflag;
+    return testing::AssertionSuccess();
 }
 
 testing::AssertionResult ReachMenu(DoorProcess& door) {

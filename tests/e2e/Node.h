@@ -2,6 +2,7 @@
 // the caller record, the sysop's text files, trovd.def and a required file.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,18 @@ std::vector<std::string> CrLfLines(const std::string& bytes);
 // or 59 when a minute turned during the session).
 void ExpectDoorSysWrittenBack(const Node& node, const std::string& name = "DOOR.SYS");
 
+// The drop file as the BBS gets it back: as written by the BBS, with line 17 in the dashed form and the
+// given lines (numbered from 1) changed.
+void ExpectDoorSysBack(const Node& node, std::map<int, std::string> changed);
+
 // A door that stopped before its session began: it ended by itself, with exit code 0 and no error log
 // when `logged` is empty, else with exit code 1 and one MARLST.ERR line that starts with `logged`; and
 // the caller was sent nothing.
 void ExpectStoppedBeforeTheSession(DoorProcess& door, const Node& node, const std::string& logged);
+
+// After the program has ended (or let go of it), the sysop's terminal is back in the modes it was
+// found in: lines and echo.
+testing::AssertionResult SysopTerminalGivenBack(DoorProcess& door);
 
 // The intro's pause answered, and the main menu's question on the caller's screen.
 testing::AssertionResult ReachMenu(DoorProcess& door);

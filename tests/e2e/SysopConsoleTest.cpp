@@ -60,28 +60,6 @@ std::string Padded(std::string text, size_t width) {
     return text;
 }
 
-// The drop file as the BBS gets it back: as written by the BBS, with line 17 in the dashed form and the
-// given lines (numbered from 1) changed.
-void ExpectDoorSysBack(const Node& node, std::map<int, std::string> changed) {
-    std::vector<std::string> lines = CrLfLines(ReadFile(node.Path("DOOR.SYS")));
-    ASSERT_EQ(lines.size(), 52u) << Escaped(ReadFile(node.Path("DOOR.SYS")));
-    changed.emplace(17, "12-20-26");
-    for (int n = 1; n <= 52; ++n) {
-        auto it = changed.find(n);
-        EXPECT_EQ(lines[size_t(n - 1)], it != changed.end() ? it->second : node.doorSys[size_t(n - 1)]) << "line " << n;
-    }
-}
-
-// After the door has ended, its terminal is back in the modes it was found in: lines and echo.
-testing::AssertionResult SysopTerminalGivenBack(DoorProcess& door) {
-    termios modes{};
-    // The pty's modes are read through the harness's side of the sysop's terminal.
-    if (tcgetattr(door.terminals[1].master, &modes) != 0) return testing::AssertionFailure() << "no sysop terminal";
-    if ((modes.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO) || (modes.c_oflag & OPOST) == 0)
-        return testing::AssertionFailure() << "terminal left in raw modes, lflag " << std::hex << modes.c_lflag;
-    return testing::AssertionSuccess();
-}
-
 TEST(SysopConsole, StatusRowsShowTheCallerAndHomeTheKeyHelp) {
     Node node;
     WriteNode7(node);
