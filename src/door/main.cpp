@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL]\n";
+constexpr const char* kUsage =
+    "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL]\n"
+    "       trovander --attach [NODEFOLDER]\n";
 constexpr int kUsageExitCode = 2;
 
 // The line an attached console returns with.
@@ -32,12 +34,13 @@ std::string HowItEnded(int code, bool carrierLost) {
 
 int main(int argc, char** argv) {
     // Asked for help, or started with nothing to go on: the usage, and nothing opened or logged.
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        FILE* out = argc < 2 ? stderr : stdout;
+    bool attach = argc >= 2 && std::strcmp(argv[1], "--attach") == 0;
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || (attach && argc > 3)) {
+        FILE* out = argc < 2 || attach ? stderr : stdout;
         fputs(kUsage, out);
         return kUsageExitCode;
     }
-    if (std::strcmp(argv[1], "--attach") == 0 && argc <= 3) return AttachConsole(argc == 3 ? argv[2] : ".");
+    if (attach) return AttachConsole(argc == 3 ? argv[2] : ".");
     SetCommandLine(argc, argv);
     SerialPort::InstallLineSignals();
     // A file that would pass the size limit is a full disk to the door (error 61), not a reason to die.

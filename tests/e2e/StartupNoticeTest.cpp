@@ -96,7 +96,9 @@ TEST(StartupNotice, HelpAndNoArgumentsPrintTheUsage) {
         int status = pclose(pipe);
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
-        EXPECT_EQ(out, "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL]\n");
+        EXPECT_EQ(out,
+                  "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL]\n"
+                  "       trovander --attach [NODEFOLDER]\n");
         EXPECT_FALSE(PathExists(dir.Path("MARLST.ERR")));
     }
 }
