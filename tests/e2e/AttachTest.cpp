@@ -270,6 +270,26 @@ TEST(AttachedConsole, SocketOfAKilledDoorIsReplaced) {
     EXPECT_TRUE(ReturnsWith(late, none, 1));
 }
 
+// Where the socket cannot be made the session runs without one, and says so on standard error once.
+TEST(AttachedConsole, NoSocketIsALineOnStandardErrorNeverAnErrorTrap) {
+    Node node;
+    WriteFile(node.Path(kSocketName), "a sysop's own file\n");
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(DoorOptions(node)));
+    ASSERT_TRUE(ReachMenu(door));
+    EXPECT_EQ(door.StderrLog(),
+              "trovander: the sysop's console is not offered on trovd.sock: a file of that name that is not a socket "
+              "is in the way\n");
+    DoorProcess console;
+    ASSERT_TRUE(console.Start(AttachOptions(node)));
+    EXPECT_TRUE(ReturnsWith(console, "trovander: no session is running in /tmp/", 1));
+    ASSERT_TRUE(door.Send("c"));
+    EXPECT_TRUE(door.ExitsWith(0));
+    EXPECT_EQ(ReadFile(node.Path(kSocketName)), "a sysop's own file\n");
+    EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+    ExpectDoorSysWrittenBack(node);
+}
+
 TEST(AttachedConsole, CarrierLossIsShownAndTheClientReturns) {
     Node node;
     DoorProcess door;
