@@ -78,11 +78,11 @@ Screen DownloadOffer() {
     door.protocolLetter = ProtocolMenu();
     ClearScreen(0);
     NewLines(4);
-    ShowText("I am ready to send you the file now.", 3, 0, 0, 0, 0, 0, 1, 1, 0);
+    ShowText("I am ready to send you the file now.", {.foreground = 3, .lineEnd = 1, .center = 1});
     NewLines(3);
-    ShowText("PRESS > B < ", 15, 0, 0, 0, 0, 0, 1, 1, 0);
+    ShowText("PRESS > B < ", {.foreground = 15, .lineEnd = 1, .center = 1});
     NewLines(3);
-    ShowText("to BEGIN the transfer, or any other key to abort. >> ", 3, 0, 0, 0, 0, 0, 0, 1, 0);
+    ShowText("to BEGIN the transfer, or any other key to abort. >> ", {.foreground = 3, .center = 1});
     ReadInput(1, 60, 9, 7);
     if (session.inputText != "B" && session.inputText != "b") return Screen::MainMenu;
     return Screen::Transfer;
@@ -92,13 +92,15 @@ char ProtocolMenu() {
     for (;;) {
         ClearScreen(0);
         NewLines(3);
-        ShowText("You have the option of choosing from the five transfer protocols below.", 14, 0, 0, 0, 0, 0, 1, 1, 0);
-        ShowText("Please insure the protocol you choose here matches the one you", 14, 0, 0, 0, 0, 0, 1, 1, 0);
-        ShowText("select on your end when the download begins!", 14, 0, 0, 0, 0, 0, 1, 1, 0);
+        ShowText("You have the option of choosing from the five transfer protocols below.",
+                 {.foreground = 14, .lineEnd = 1, .center = 1});
+        ShowText("Please insure the protocol you choose here matches the one you",
+                 {.foreground = 14, .lineEnd = 1, .center = 1});
+        ShowText("select on your end when the download begins!", {.foreground = 14, .lineEnd = 1, .center = 1});
         NewLines(4);
-        for (const Protocol& p : kProtocols) ShowText(p.menuLine, 2, 0, 0, 0, 0, 0, 1, 0, 0);
+        for (const Protocol& p : kProtocols) ShowText(p.menuLine, {.foreground = 2, .lineEnd = 1});
         NewLines(3);
-        ShowText("              Please enter the letter of your choice now: >> ", 14);
+        ShowText("              Please enter the letter of your choice now: >> ", {.foreground = 14});
         ReadInput(1, 60, 9, 7);
         if (const Protocol* p = FindProtocol(session.inputText)) return p->letter;
     }
@@ -106,7 +108,7 @@ char ProtocolMenu() {
 
 Screen TransferRun(char protocolLetter) {
     NewLines(2);
-    ShowText("Here it comes. Catch it!", 10, 0, 1, 0, 0, 0, 1, 1, 0);
+    ShowText("Here it comes. Catch it!", {.foreground = 10, .blink = 1, .lineEnd = 1, .center = 1});
     if (session.connectSpeed == "LOCAL") return LocalRefusal();
     RunCommand("if exist dszlog.log del dszlog.log");
     ClearScreen(0);

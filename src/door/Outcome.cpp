@@ -141,17 +141,18 @@ Screen TransferFailed() {
     for (;;) {
         ClearScreen(0);
         NewLines(2);
-        ShowText("There appears to have been a problem with the transfer of " + Upper(door.requiredFile) + ".", 14, 0, 0, 0,
-                 0, 0, 1, 1, 0);
-        ShowText("A message will be sent to the sysop, informing him of this.", 14, 0, 0, 0, 0, 0, 1, 1, 0);
+        ShowText("There appears to have been a problem with the transfer of " + Upper(door.requiredFile) + ".",
+                 {.foreground = 14, .lineEnd = 1, .center = 1});
+        ShowText("A message will be sent to the sysop, informing him of this.",
+                 {.foreground = 14, .lineEnd = 1, .center = 1});
         NewLines(4);
-        ShowText(" Would you like to try this process again?", 14, 0, 0, 0, 0, 0, 1);
+        ShowText(" Would you like to try this process again?", {.foreground = 14, .lineEnd = 1});
         NewLines(2);
-        ShowText("     Choose [Y] to try again.", 2, 0, 0, 0, 0, 0, 1);
+        ShowText("     Choose [Y] to try again.", {.foreground = 2, .lineEnd = 1});
         NewLines(1);
-        ShowText("     Choose [N] to return to the BBS.", 2, 0, 0, 0, 0, 0, 1);
+        ShowText("     Choose [N] to return to the BBS.", {.foreground = 2, .lineEnd = 1});
         NewLines(3);
-        ShowText("          Please enter the letter of your choice now: >> ", 14, 0, 0, 0, 0, 0, 0, 1, 0);
+        ShowText("          Please enter the letter of your choice now: >> ", {.foreground = 14, .center = 1});
         ReadInput(1, 60, 9, 7);
         std::string answer = Upper(session.inputText);
         if (answer == "Y") {
@@ -171,10 +172,11 @@ Screen TransferSucceeded() {
     WriteSysopNotice(true);
     ClearScreen(0);
     NewLines(6);
-    ShowText("From this end, it appears you have successfully downloaded", 14, 0, 0, 0, 0, 0, 1, 1, 0);
-    ShowText(Upper(door.requiredFile) + ".", 14, 0, 0, 0, 0, 0, 1, 1, 0);
+    ShowText("From this end, it appears you have successfully downloaded",
+             {.foreground = 14, .lineEnd = 1, .center = 1});
+    ShowText(Upper(door.requiredFile) + ".", {.foreground = 14, .lineEnd = 1, .center = 1});
     NewLines(2);
-    ShowText("You will now be returned to the BBS.", 14, 0, 0, 0, 0, 0, 1, 1, 0);
+    ShowText("You will now be returned to the BBS.", {.foreground = 14, .lineEnd = 1, .center = 1});
     NewLines(2);
     NewLines(5);
     PressEnter();

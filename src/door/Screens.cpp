@@ -32,7 +32,7 @@ void IntroScreen() {
     for (const char* credit : kIntroCredits) lines.push_back(credit);
     for (size_t n = 0; n < lines.size(); ++n) {
         LocalSetCursor(int(n) + 1, 2);
-        ShowText(lines[n], 11, 0, 0, 0, 0, 0, 1, 1, 0);
+        ShowText(lines[n], {.foreground = 11, .lineEnd = 1, .center = 1});
     }
     PressEnter();
 }
@@ -40,25 +40,25 @@ void IntroScreen() {
 Screen MainMenu() {
     ClearScreen(0);
     NewLines(3);
-    ShowText("Welcome to the Trovander Door!", 14, 0, 0, 0, 0, 0, 1, 1, 0);
+    ShowText("Welcome to the Trovander Door!", {.foreground = 14, .lineEnd = 1, .center = 1});
     NewLines(2);
     for (;;) {
-        ShowText("                     Trovander Main Menu Selections:", 14, 0, 0, 0, 0, 0, 1);
+        ShowText("                     Trovander Main Menu Selections:", {.foreground = 14, .lineEnd = 1});
         NewLines(1);
-        ShowText("                         A: Download the required file.", 3, 0, 0, 0, 0, 0, 1);
+        ShowText("                         A: Download the required file.", {.foreground = 3, .lineEnd = 1});
         NewLines(1);
-        ShowText("                         B: HELP!!", 3, 0, 0, 0, 0, 0, 1);
+        ShowText("                         B: HELP!!", {.foreground = 3, .lineEnd = 1});
         NewLines(1);
-        ShowText("                         C: Exit this Door.", 3, 0, 0, 0, 0, 0, 1);
+        ShowText("                         C: Exit this Door.", {.foreground = 3, .lineEnd = 1});
         NewLines(2);
-        ShowText("                    Please enter your selection now: ", 14);
+        ShowText("                    Please enter your selection now: ", {.foreground = 14});
         ReadInput(1, 240, 9, 7);
         const std::string& selection = session.inputText;
         if (selection == "A" || selection == "a") return Screen::Download;
         if (selection == "B" || selection == "b") return Screen::Help;
         if (selection == "C" || selection == "c") return Screen::Closing;
         LocalBell();
-        ShowText("Not a vaild selection! Try Again! ", 12, 0, 1, 0, 0, 0, 1, 1, 0);
+        ShowText("Not a vaild selection! Try Again! ", {.foreground = 12, .blink = 1, .lineEnd = 1, .center = 1});
         ClearScreen(0);
     }
 }
@@ -73,10 +73,11 @@ Screen HelpScreen() {
 void ClosingScreen() {
     ClearScreen(0);
     NewLines(7);
-    ShowText("The Fenwold BBS is the world's exclusive home of Trovander ", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+    ShowText("The Fenwold BBS is the world's exclusive home of Trovander ",
+             {.foreground = 11, .lineEnd = 1, .center = 1});
     NewLines(2);
-    ShowText(kClosingCredits[0], 9, 0, 0, 0, 0, 0, 1, 1, 0);
-    ShowText(kClosingCredits[1], 15, 0, 0, 0, 0, 0, 1, 1, 0);
+    ShowText(kClosingCredits[0], {.foreground = 9, .lineEnd = 1, .center = 1});
+    ShowText(kClosingCredits[1], {.foreground = 15, .lineEnd = 1, .center = 1});
     NewLines(4);
     EndSession("N");
 }

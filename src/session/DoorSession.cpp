@@ -4,3 +4,6 @@
 DoorSession session;
 
 void ResetSession() { session = DoorSession{}; }
+
+bool CallerOnLine() { return session.localOnly != 1; }
+bool SysopSees() { return session.localDisplay != 0; }

@@ -163,3 +163,8 @@ extern DoorSession session;
 
 // Back to the values of a fresh program start (every number 0, every text empty).
 void ResetSession();
+
+// The session's flags as the output and input paths ask them: a caller is on the line (localOnly is not
+// 1), and the sysop's local screen is shown (localDisplay is not 0).
+bool CallerOnLine();
+bool SysopSees();

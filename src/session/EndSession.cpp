@@ -30,17 +30,18 @@ void FarewellTexts() {
     NewLines(1);
     std::string thanks = "Thank you for using ^" + session.programName + "^";
     if (session.ansiOn != 0)
-        ShowText(thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0);
+        ShowText(thanks, {.foreground = 14, .lineEnd = 1, .center = 1});
     else
-        ShowText(CentringBlanks("Thank YOU FOR USING " + session.programName) + thanks, 14, 0, 0, 0, 0, 0, 1, 0, 0);
+        ShowText(CentringBlanks("Thank YOU FOR USING " + session.programName) + thanks,
+                 {.foreground = 14, .lineEnd = 1});
     NewLines(1);
     std::string bbs = Trim(session.bbsName);
     std::string wait = "Please wait while |" + bbs + "| reloads.";
     if (session.ansiOn != 0)
-        ShowText(wait, 11, 0, 0, 0, 0, 0, 0, 1, 0);
+        ShowText(wait, {.foreground = 11, .center = 1});
     else
-        ShowText(CentringBlanks("PLEASE WAIT WHILE " + bbs + " RELOADS.") + wait, 11, 0, 0, 0, 0, 0, 0, 0, 0);
-    ShowText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+        ShowText(CentringBlanks("PLEASE WAIT WHILE " + bbs + " RELOADS.") + wait, {.foreground = 11});
+    ShowText(" ", {.foreground = 15, .lineEnd = 1});
 }
 
 void WriteDropFileBack() {

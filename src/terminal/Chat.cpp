@@ -20,7 +20,8 @@ void SysopChat() {
         int16_t displayBefore = session.localDisplay;
         session.localDisplay = -1;
         ClearScreen(0);
-        ShowText("Sysop CHAT active at " + HoursMinutes(), 15, 0, 0, 0, session.cursorRow, session.cursorColumn, 1, 0, 0);
+        ShowText("Sysop CHAT active at " + HoursMinutes(),
+                 {.foreground = 15, .row = session.cursorRow, .column = session.cursorColumn, .lineEnd = 1});
         int startMinute = MinuteOfDay();
         session.chatActive = 1;
         session.cursorRow = 3;
@@ -35,14 +36,15 @@ void SysopChat() {
         int32_t lastActivity = session.lastActivity;
         WatchTime(lastActivity);
         NewLines(2);
-        ShowText("Sysop CHAT ended at " + HoursMinutes(), 15, 0, 0, 0, session.cursorRow, session.cursorColumn, 1, 0, 0);
+        ShowText("Sysop CHAT ended at " + HoursMinutes(),
+                 {.foreground = 15, .row = session.cursorRow, .column = session.cursorColumn, .lineEnd = 1});
         int length = MinuteOfDay() - startMinute;
         if (length < 0) length += 1440;
         session.timeAdjust = int16_t(session.timeAdjust - length);
-        StatusLine(2);
+        StatusLine(kStatusTimes);
         session.chatActive = 0;
         session.localDisplay = displayBefore;
-        if (session.localDisplay == 0) {
+        if (!SysopSees()) {
             LocalSetColor(7);
             LocalSetWindow(1, 25);
             LocalClearScreen();
@@ -54,7 +56,7 @@ void SysopChat() {
 void DosShell() {
     CoreGuard([] {
         NewLines(1);
-        ShowText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
+        ShowText("Sysop has exited to DOS ...", {.foreground = 12, .lineEnd = 1});
         NewLines(1);
         LocalSetWindow(1, 25);
         LocalClearScreen();
@@ -64,8 +66,8 @@ void DosShell() {
         session.lastActivity = TimeOfDaySeconds();
         ClearScreen(0);
         NewLines(2);
-        ShowText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+        ShowText("I'm back. Thanks for waiting!", {.foreground = 11, .lineEnd = 1, .center = 1});
         NewLines(1);
-        ShowText("Press ENTER to continue", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+        ShowText("Press ENTER to continue", {.foreground = 11, .lineEnd = 1, .center = 1});
     });
 }

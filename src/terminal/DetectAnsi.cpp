@@ -85,7 +85,7 @@ CallerCharset ProbeUtf8() {
 
 void DetectAnsi() {
     CoreGuard([] {
-        if (session.localOnly == 1) {
+        if (!CallerOnLine()) {
             session.ansiOn = -1;
             if (session.callerCharset == kCharsetProbe) session.callerCharset = kCharsetCp437;
             return;

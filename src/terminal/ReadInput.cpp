@@ -21,7 +21,7 @@ void WaitForInput() {
     if (SerialPort::BufferedInput() || LocalKeyWaiting()) return;
     pollfd fds[4];
     int count = 0;
-    if (session.localOnly != 1 && SerialPort::InputFd() >= 0) fds[count++] = {SerialPort::InputFd(), POLLIN, 0};
+    if (CallerOnLine() && SerialPort::InputFd() >= 0) fds[count++] = {SerialPort::InputFd(), POLLIN, 0};
     const int keyboard = LocalKeyboardFd();
     const int keyboardAt = count;
     if (keyboard >= 0) fds[count++] = {keyboard, POLLIN, 0};
@@ -50,16 +50,17 @@ bool WordWrap(int foreground, int background) {
     std::string word = session.inputText.substr(blank + 1);
     session.cursorColumn = int16_t(session.cursorColumn - int(session.inputText.size()) + int(blank) + 1);
     session.rawText = 1;
-    ShowText(std::string(word.size(), ' '), foreground, background, 0, 0, session.cursorRow, session.cursorColumn, 0, 0, 0);
+    ShowText(std::string(word.size(), ' '),
+        {.foreground = foreground, .background = background, .row = session.cursorRow, .column = session.cursorColumn});
     NewLines(1);
     session.rawText = 1;
-    ShowText(word, foreground, background, 0, 0, 0, 0, 0, 0, 0);
+    ShowText(word, {.foreground = foreground, .background = background});
     return true;
 }
 
 void Backspace() {
     if (session.inputText.empty()) return;
-    if (session.localDisplay != 0) {
+    if (SysopSees()) {
         int16_t row = 0, column = 0;
         LocalBackspace(row, column);
         session.cursorRow = row;
@@ -70,7 +71,7 @@ void Backspace() {
         --session.cursorRow;
         session.cursorColumn = 80;
     }
-    if (session.localOnly != 1) SerialPort::SendString("\b \b");
+    if (CallerOnLine()) SerialPort::SendString("\b \b");
     session.inputText.pop_back();
     LocalSetCursor(session.cursorRow, session.cursorColumn);
     LocalShowCursor(true);
@@ -94,18 +95,18 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
         for (;;) {
             int32_t now = TimeOfDaySeconds();
             if (now % 30 == 0)
-                StatusLine(2);
+                StatusLine(kStatusTimes);
             else if (now % 181 == 0)
-                StatusLine(1);
+                StatusLine(kStatusWhole);
 
-            if (session.localOnly != 1 && SerialPort::CarrierLost()) throw CarrierLostEvent{};
+            if (CallerOnLine() && SerialPort::CarrierLost()) throw CarrierLostEvent{};
             // A local session has no line to go down, but the BBS's hang-up signals still end it.
-            if (session.localOnly == 1 && SerialPort::LineSignalled()) EndSession("N");
+            if (!CallerOnLine() && SerialPort::LineSignalled()) EndSession("N");
             int32_t lastActivity = session.lastActivity;
             WatchTime(lastActivity);
 
             std::string caller;
-            if (session.localOnly != 1) {
+            if (CallerOnLine()) {
                 uint8_t byte = ReadCallerByte();
                 if (byte != 0) caller = std::string(1, char(byte));
             }
@@ -121,7 +122,7 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
                 std::string typed = Above(local, 31) ? local : caller;
                 session.lastActivity = TimeOfDaySeconds();
                 session.rawText = 1;
-                ShowText(typed, foreground, background);
+                ShowText(typed, {.foreground = foreground, .background = background});
                 session.inputText += typed;
                 if (WordWrap(foreground, background)) return;
                 if (maxLength > 0 && int(session.inputText.size()) >= maxLength) {

@@ -27,9 +27,9 @@ void Pause(const std::string& ansiPrompt, const std::string& plainPrompt) {
     else
         MoveCursor(23, 1, 0);
     if (session.ansiOn != 0)
-        ShowText(ansiPrompt, 12, 0, 0, 0, 23, 1, 0, 1, 0);
+        ShowText(ansiPrompt, {.foreground = 12, .row = 23, .column = 1, .center = 1});
     else
-        ShowText(plainPrompt, 15, 0, 0, 0, 0, 0, 1, 0, 0);
+        ShowText(plainPrompt, {.foreground = 15, .lineEnd = 1});
     session.noLineEnd = 1;
     ReadInput(1, 0, 10, 0);
     if (session.ansiOn != 0) MoveCursor(23, 1, 0);
@@ -42,14 +42,14 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
         std::string name = TrimBlanks(fileName);
         if (FileExists(name) == 0) {
             NewLines(1);
-            ShowText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+            ShowText("File not found!", {.foreground = 12, .bell = 1, .lineEnd = 1, .center = 1});
             WaitSeconds(2);
             return;
         }
         if (clearFirst == 1)
             ClearScreen(0);
         else
-            ShowText("", 15, 0, 0, 0, 1, 1, 0, 0, 0);
+            ShowText("", {.foreground = 15, .row = 1, .column = 1});
 
         std::vector<std::string> lines = ReadTextLines(name);
         bool ansiScreen = false;
@@ -60,11 +60,11 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
             // An ANSI screen positions itself: it goes out whole, without line ends and without paging.
             std::string joined;
             for (const std::string& line : lines) joined += line;
-            if (session.localDisplay != 0) {
+            if (SysopSees()) {
                 LocalWrite(joined + "\r\n");
                 LocalRefresh();
             }
-            if (session.localOnly != 1) SerialPort::SendString(joined + std::string(1, '\0'));
+            if (CallerOnLine()) SerialPort::SendString(joined + std::string(1, '\0'));
             session.cursorRow = int16_t(std::min<size_t>(lines.size(), 32767));
         } else {
             // A page goes out at once: one write to the caller and one redraw of the sysop's screen.
@@ -72,12 +72,12 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
             auto sendPage = [&] {
                 if (!pageBytes.empty()) SerialPort::SendString(pageBytes);
                 pageBytes.clear();
-                if (session.localDisplay != 0) LocalRefresh();
+                if (SysopSees()) LocalRefresh();
             };
             int page = 1;
             for (const std::string& line : lines) {
-                if (session.localDisplay != 0) LocalWrite(line + "\r\n");
-                if (session.localOnly != 1) {
+                if (SysopSees()) LocalWrite(line + "\r\n");
+                if (CallerOnLine()) {
                     pageBytes += line;
                     pageBytes += '\0';
                     pageBytes += session.lineEndText;

@@ -156,19 +156,24 @@ void ShowText(const std::string& text, int foreground, int background, int blink
         else
             out = shown.plain;
 
-        if (session.localDisplay != 0) {
+        if (SysopSees()) {
             LocalSetCursor(session.cursorRow, session.cursorColumn);
             LocalWrite(out);
             LocalRefresh();
         }
-        if (session.localOnly != 1) SerialPort::SendString(bell ? out + "\a" : out);
+        if (CallerOnLine()) SerialPort::SendString(bell ? out + "\a" : out);
 
         int column = session.cursorColumn + int(shown.plain.size());
         session.cursorColumn = int16_t(column > 80 ? 80 : column);
         if (lineEnd != 0) NewLines(1);
         session.rawText = 0;
-        StatusLine(2);
+        StatusLine(kStatusTimes);
     });
+}
+
+void ShowText(const std::string& text, const ShowTextOptions& options) {
+    ShowText(text, options.foreground, options.background, options.blink, options.bell, options.row, options.column,
+             options.lineEnd, options.center, options.letterCase);
 }
 
 void ClearScreen(int background) {
@@ -178,8 +183,8 @@ void ClearScreen(int background) {
         if (background >= 32) background = 0;
         else if (background >= 8) background %= 8;
         std::string sequence = Joined(15, background) + ESC + "[2J";
-        if (session.localOnly != 1) SerialPort::SendString(session.ansiOn != 0 ? sequence : "\f");
-        if (session.localDisplay != 0) {
+        if (CallerOnLine()) SerialPort::SendString(session.ansiOn != 0 ? sequence : "\f");
+        if (SysopSees()) {
             LocalSetCursor(1, 1);
             LocalWrite(sequence);
             LocalSetWindow(1, 25);
@@ -187,7 +192,7 @@ void ClearScreen(int background) {
             LocalPutAt(25, 1, std::string(80, ' '), 0x70);
             LocalSetWindow(1, 23);
             LocalSetCursor(1, 1);
-            StatusLine(1);
+            StatusLine(kStatusWhole);
             LocalRefresh();
         }
     });
@@ -197,15 +202,15 @@ void NewLines(int count) {
     TrapGuard([&] {
         if (count < 1) return;
         for (int n = 0; n < count; ++n) {
-            if (session.localOnly != 1) SerialPort::SendString(session.lineEndText);
-            if (session.localDisplay != 0) LocalNewLine();
+            if (CallerOnLine()) SerialPort::SendString(session.lineEndText);
+            if (SysopSees()) LocalNewLine();
             if (++session.cursorRow > 23) {
                 session.cursorRow = 23;
-                if (session.localOnly != 1) SerialPort::SendString(session.lineEndText);
+                if (CallerOnLine()) SerialPort::SendString(session.lineEndText);
             }
         }
         session.cursorColumn = 1;
-        if (session.localDisplay != 0) LocalRefresh();
+        if (SysopSees()) LocalRefresh();
     });
 }
 
@@ -215,12 +220,12 @@ void MoveCursor(int row, int column, int background) {
         session.cursorRow = int16_t(row);
         session.cursorColumn = int16_t(column);
         std::string sequence = Joined(15, background) + ESC + "[0K";
-        if (session.localDisplay != 0) {
+        if (SysopSees()) {
             LocalSetCursor(row, column);
             LocalWrite(sequence);
             LocalRefresh();
         }
-        if (session.localOnly != 1) {
+        if (CallerOnLine()) {
             ShowText("", 0, 0, 0, 0, row, column, 0, 0, 0);
             if (session.ansiOn != 0) SerialPort::SendString(sequence);
         }

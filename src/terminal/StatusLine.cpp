@@ -68,15 +68,15 @@ void StatusLine(int mode) {
         int left = session.minutesGiven - session.timeAdjust - session.minutesInDoor;
         session.minutesLeft = int16_t(left < 1 ? 0 : left);
 
-        if (session.localDisplay == 0) return;
+        if (!SysopSees()) return;
         LocalSetWindow(1, 25);
         if (session.statusHelpShown != 0) {
             session.statusHelpShown = 0;
             Put(24, 1, std::string(80, ' '));
             Put(25, 1, std::string(80, ' '));
-            mode = 1;
+            mode = kStatusWhole;
         }
-        if (mode == 2) {
+        if (mode == kStatusTimes) {
             PutMinutes(24, session.minutesUsed);
             PutMinutes(25, session.minutesLeft);
             Put(25, 75, HoursMinutes());
@@ -115,7 +115,7 @@ void ToggleStatusHelp() {
     TrapGuard([] {
         if (session.statusHelpShown == 0) {
             session.statusHelpShown = 1;
-            if (session.localDisplay == 0) return;
+            if (!SysopSees()) return;
             LocalSetWindow(1, 25);
             Put(24, 1, std::string(80, ' '));
             Put(25, 1, std::string(80, ' '));
@@ -135,12 +135,12 @@ void ToggleStatusHelp() {
             RestoreWindow();
         } else {
             session.statusHelpShown = 0;
-            if (session.localDisplay == 0) return;
+            if (!SysopSees()) return;
             LocalSetWindow(1, 25);
             Put(24, 1, std::string(80, ' '));
             Put(25, 1, std::string(80, ' '));
             RestoreWindow();
-            StatusLine(1);
+            StatusLine(kStatusWhole);
         }
     });
 }

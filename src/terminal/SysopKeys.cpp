@@ -21,11 +21,11 @@ void ShowFlag(int16_t& flag) {
 void SysopFlag(const char* letter) {
     if (session.dropFileKind != kPcboardSys && session.dropFileKind != kUsersSys) return;
     session.sysopFlag = session.sysopFlag == letter ? " " : letter;
-    if (session.localDisplay != 0) StatusLine(1);
+    if (SysopSees()) StatusLine(kStatusWhole);
 }
 
 void LocalDisplayToggle() {
-    if (session.localDisplay == 0) {
+    if (!SysopSees()) {
         session.localDisplay = -1;
         LocalSetWindow(1, 25);
         LocalPutAt(24, 1, std::string(80, ' '), 0x70);
@@ -34,7 +34,7 @@ void LocalDisplayToggle() {
         LocalSetWindow(1, 23);
         LocalSetCursor(1, 1);
         LocalShowCursor(true);
-        StatusLine(1);
+        StatusLine(kStatusWhole);
     } else {
         session.localDisplay = 0;
         LocalSetWindow(1, 25);
@@ -52,10 +52,10 @@ struct SysopKeyEntry {
 };
 
 const SysopKeyEntry kSysopKeys[] = {
-    {18432, [] { session.timeAdjust -= 5; StatusLine(2); return false; }},       // Up: 5 minutes more
-    {20480, [] { session.timeAdjust += 5; StatusLine(2); return false; }},       // Down: 5 minutes less
-    {19200, [] { --session.securityLevel; StatusLine(1); return false; }},       // Left
-    {19712, [] { ++session.securityLevel; StatusLine(1); return false; }},       // Right
+    {18432, [] { session.timeAdjust -= 5; StatusLine(kStatusTimes); return false; }},       // Up: 5 minutes more
+    {20480, [] { session.timeAdjust += 5; StatusLine(kStatusTimes); return false; }},       // Down: 5 minutes less
+    {19200, [] { --session.securityLevel; StatusLine(kStatusWhole); return false; }},       // Left
+    {19712, [] { ++session.securityLevel; StatusLine(kStatusWhole); return false; }},       // Right
     {27, [] {                                                                    // Esc ends a chat
          if (session.chatActive != 1) return false;
          session.inputText = "\x1b";

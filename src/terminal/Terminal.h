@@ -13,6 +13,19 @@ struct AnsiColorParts {
 AnsiColorParts AnsiColor(int foreground, int background);
 void ShowText(const std::string& text, int foreground = 0, int background = 0, int blink = 0, int bell = 0,
               int row = 0, int column = 0, int lineEnd = 0, int center = 0, int letterCase = 0);
+// ShowText's options by name, each 0 unless given: ShowText(text, {.foreground = 14, .lineEnd = 1}).
+struct ShowTextOptions {
+    int foreground = 0;  // colour 0-15
+    int background = 0;  // colour 0-7
+    int blink = 0;       // 1: the text blinks
+    int bell = 0;        // 1: the caller's bell rings after it
+    int row = 0;         // where it starts (0: where the cursor is)
+    int column = 0;
+    int lineEnd = 0;     // 1: a line end follows
+    int center = 0;      // 1: centred on the 80 columns
+    int letterCase = 0;  // 1: upper-cased, -1: lower-cased
+};
+void ShowText(const std::string& text, const ShowTextOptions& options);
 void ClearScreen(int background);
 void NewLines(int count);
 void MoveCursor(int row, int column, int background);
@@ -26,7 +39,11 @@ struct ShownText {
 };
 ShownText TranslateHighlights(const std::string& text, int foreground, int background, int blink, bool raw);
 
-// Status line.
+// Status line: the whole of it, or only its times (minutes used and left, the clock).
+enum StatusLineMode : int {
+    kStatusWhole = 1,
+    kStatusTimes = 2,
+};
 void StatusLine(int mode);
 void ToggleStatusHelp();
 

@@ -50,14 +50,14 @@ void WatchTime(int32_t& lastActivity) {
         if (session.inactivityLimit < 60) session.inactivityLimit = 300;
         if (idle > session.inactivityLimit) {
             NewLines(1);
-            ShowText("Keyboard timeout after" + MinutesText(session.inactivityLimit) + " minutes . . .", 12, 0, 0, 1, 0, 0,
-                     1, 1, 0);
+            ShowText("Keyboard timeout after" + MinutesText(session.inactivityLimit) + " minutes . . .",
+                     {.foreground = 12, .bell = 1, .lineEnd = 1, .center = 1});
             WaitSeconds(2);
             EndSession("Y");
         }
         if (session.minutesLeft < 2) {
             NewLines(1);
-            ShowText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+            ShowText("Sorry, but your time has expired!", {.foreground = 12, .bell = 1, .lineEnd = 1, .center = 1});
             EndSession("Y");
         }
         LocalSetCursor(session.cursorRow, session.cursorColumn);
