@@ -26,6 +26,7 @@ const DropFileFormat kFormats[] = {
     {kUserinfoDat, [](const std::string& p) { return EndsWith(p, "USERINFO.DAT"); }, ReadUserInfo, WriteDoorSys, true},
     {kGtuserBbs, [](const std::string& p) { return EndsWith(p, "GTUSER.BBS"); }, ReadGtUserBbs, nullptr, false, true},
     {kTribbsSys, [](const std::string& p) { return EndsWith(p, "TRIBBS.SYS"); }, ReadTribbsSys, WriteTribbsSys},
+    {kDoor32Sys, [](const std::string& p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys, nullptr},
 };
 
 }  // namespace

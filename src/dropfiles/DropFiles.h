@@ -31,3 +31,5 @@ void WriteSfdoorsDat();
 void ReadChainTxt();
 // GTUSER.BBS, read only; its port and node come from two more configuration lines.
 void ReadGtUserBbs();
+// DOOR32.SYS, read only; its comm type and handle name the caller's line.
+void ReadDoor32Sys();

@@ -21,6 +21,7 @@ enum DropFileKind : int16_t {
     kUserinfoDat = 8,
     kGtuserBbs = 9,
     kTribbsSys = 10,
+    kDoor32Sys = 11,
 };
 
 struct DoorSession {
@@ -155,6 +156,9 @@ struct DoorSession {
     int16_t lastKeyCode{};
     // What the caller's terminal decodes (CallerCharset: 0 CP437, 1 UTF-8, 2 left to the ANSI probe).
     int16_t callerCharset{};
+    // DOOR32.SYS's comm type (0 local, 1 serial, 2 telnet) and the descriptor it names.
+    int16_t door32CommType{};
+    int32_t door32Handle{};
     std::array<uint8_t, 128> pcbSysRecord{};
     std::array<uint8_t, 258> usersSysRecord{};
 };

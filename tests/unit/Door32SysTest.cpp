@@ -1,0 +1,150 @@
+// DOOR32.SYS read into the session record for each comm type, never written back, and its failure paths.
+#include <gtest/gtest.h>
+
+#include "DropFileFolder.h"
+#include "SessionFields.h"
+#include "console/LocalScreen.h"
+#include "dropfiles/DropFileTable.h"
+#include "dropfiles/DropFiles.h"
+#include "session/DoorSession.h"
+#include "session/Endings.h"
+
+namespace {
+
+// A DOOR32.SYS as a BBS writes it for a telnet caller on descriptor 7, with the trailing blanks some
+// packages leave.
+const std::vector<std::string> kFixture = {
+    "2",                     // 1 comm type
+    "7",                     // 2 handle
+    "38400",                 // 3 baud
+    "Fenwold BBS 1.04 ",     // 4 software
+    "42",                    // 5 user record
+    "Edna Mae Pruske ",      // 6 real name
+    "Bramble",               // 7 alias
+    "110",                   // 8 level
+    "59",                    // 9 minutes left
+    "1",                     // 10 emulation
+    "3",                     // 11 node
+};
+
+class Door32 : public DropFileFolder {
+  protected:
+    Door32() : DropFileFolder("door32.sys") {}
+};
+
+TEST_F(Door32, ReadsEveryLineAndTheValuesTheFileLacks) {
+    for (const char* end : {"\r\n", "\n"}) {
+        UseName("door32.sys");
+        PutLines(kFixture, end);
+        ReadDoor32Sys();
+        ExpectFields<std::string>({
+            {&DoorSession::fullName, "fullName", "Edna Mae Pruske"},
+            {&DoorSession::firstName, "firstName", "Edna"},
+            {&DoorSession::lastName, "lastName", "Mae Pruske"},
+            {&DoorSession::alias, "alias", "Bramble"},
+            {&DoorSession::connectSpeed, "connectSpeed", "38400"},
+            {&DoorSession::portSpeed, "portSpeed", "38400"},
+            {&DoorSession::logonTime, "logonTime", "10:44"},
+            {&DoorSession::lastCallDate, "lastCallDate", "01-01-80"},
+        });
+        ExpectFields<int16_t>({
+            {&DoorSession::dropFileKind, "dropFileKind", 11},
+            {&DoorSession::door32CommType, "door32CommType", 2},
+            {&DoorSession::userRecord, "userRecord", 42},
+            {&DoorSession::minutesGiven, "minutesGiven", 59},
+            {&DoorSession::node, "node", 3},
+            {&DoorSession::commPort, "commPort", 1},
+            {&DoorSession::ansiOn, "ansiOn", -1},
+            {&DoorSession::colorOn, "colorOn", -1},
+            {&DoorSession::localDisplay, "localDisplay", -1},
+            {&DoorSession::logonMinute, "logonMinute", 644},
+            {&DoorSession::timesOn, "timesOn", 1},
+        });
+        EXPECT_EQ(session.door32Handle, 7);
+        EXPECT_EQ(session.securityLevel, 110);
+    }
+}
+
+TEST_F(Door32, CommTypeEmulationAndNodeCases) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int16_t commType;
+        const char* connectSpeed;
+        int16_t ansi;
+        int16_t node;
+    } cases[] = {
+        {"local", With(With(kFixture, 1, "0"), 3, "0"), 0, "LOCAL", -1, 3},
+        {"serial", With(With(kFixture, 1, "1"), 3, " 19200 "), 1, "19200", -1, 3},
+        {"telnet, ASCII", With(kFixture, 10, "0"), 2, "38400", 0, 3},
+        {"Avatar speaks ANSI", With(kFixture, 10, "2"), 2, "38400", -1, 3},
+        {"RIP", With(kFixture, 10, "3"), 2, "38400", -1, 3},
+        {"Max Graphics", With(kFixture, 10, "4"), 2, "38400", -1, 3},
+        {"a 5-digit node", With(kFixture, 11, "12345"), 2, "38400", -1, 12345},
+        {"node 0 is node 1", With(kFixture, 11, "0"), 2, "38400", -1, 1},
+        {"a 10-line file: node 1", std::vector<std::string>(kFixture.begin(), kFixture.begin() + 10), 2, "38400", -1,
+         1},
+    };
+    for (const Case& c : cases) {
+        UseName("door32.sys");
+        PutLines(c.lines);
+        ASSERT_EQ(ErrorOf(ReadDoor32Sys), 0) << c.what;
+        EXPECT_EQ(session.door32CommType, c.commType) << c.what;
+        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.what;
+        EXPECT_EQ(session.portSpeed, c.connectSpeed) << c.what;
+        EXPECT_EQ(session.ansiOn, c.ansi) << c.what;
+        EXPECT_EQ(session.colorOn, c.ansi) << c.what;
+        EXPECT_EQ(session.node, c.node) << c.what;
+    }
+}
+
+TEST_F(Door32, TheTableKnowsItByItsNameInAnyCaseAndWritesNothingBack) {
+    for (const char* path : {"/BBS/NODE1/DOOR32.SYS", "C:\\BBS\\DOOR32.SYS"}) {
+        const DropFileFormat* format = FindDropFileFormat(path);
+        ASSERT_NE(format, nullptr) << path;
+        EXPECT_EQ(format->kind, kDoor32Sys) << path;
+        EXPECT_EQ(format->write, nullptr) << path;
+    }
+    // DOOR.SYS keeps its own reader.
+    EXPECT_EQ(FindDropFileFormat("/BBS/DOOR.SYS")->kind, kDoorSys);
+    EXPECT_EQ(DropFileFormatOfKind(kDoor32Sys)->read, ReadDoor32Sys);
+}
+
+TEST_F(Door32, AFileShorterThanTwelveBytesStopsAtOnce) {
+    Put("2\r\n7\r\n384");  // 11 bytes
+    try {
+        ReadDoor32Sys();
+        ADD_FAILURE() << "no stop";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+    std::string message = "Error reading " + session.dropFilePath;
+    EXPECT_EQ(LocalRowText(1), message + std::string(80 - message.size(), ' '));
+    EXPECT_EQ(localScreen.cells[0][0].attr, 0x0C);
+}
+
+TEST_F(Door32, NumbersTooLargeAndMissingFilesAreRunTimeErrors) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int error;
+    } cases[] = {
+        {"node 32768", With(kFixture, 11, "32768"), 6},
+        {"minutes 40000", With(kFixture, 9, "40000"), 6},
+        {"record 99999", With(kFixture, 5, "99999"), 6},
+        {"level 2147483648", With(kFixture, 8, "2147483648"), 6},
+        {"handle 2147483648", With(kFixture, 2, "2147483648"), 6},
+        {"node 32767 fits", With(kFixture, 11, "32767"), 0},
+    };
+    for (const Case& c : cases) {
+        UseName("door32.sys");
+        PutLines(c.lines);
+        EXPECT_EQ(ErrorOf(ReadDoor32Sys), c.error) << c.what;
+        EXPECT_EQ(Get(), Joined(c.lines)) << c.what;
+    }
+    std::filesystem::remove(file);
+    EXPECT_EQ(ErrorOf(ReadDoor32Sys), 53);
+    EXPECT_EQ(session.dropFileKind, 11);
+}
+
+}  // namespace
