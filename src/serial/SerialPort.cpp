@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -16,7 +17,9 @@
 #include <cstring>
 
 #include "serial/CallerCharset.h"
+#include "serial/InheritedHandle.h"
 #include "serial/LineSignals.h"
+#include "serial/TelnetCodec.h"
 #include "session/WaysOut.h"
 
 namespace SerialPort {
@@ -50,6 +53,7 @@ struct Line {
     bool modemLines = false;  // DCD tells whether the caller is there
     bool down = false;
     bool heldByCaller = false;  // the caller sent XOFF and no XON yet
+    bool telnet = false;        // the inherited socket: telnet framing both ways
     SavedTty ttys[2];
     int ttyCount = 0;
     uint8_t buffer[kBufferSize];
@@ -62,6 +66,16 @@ bool eventArmed = false;
 // The device of the last Open that found it, so that a re-open after the device went away (a pty whose
 // master side closed) reads as a dropped line rather than a broken installation.
 std::string lastDevicePath;
+
+// The descriptor DOOR32.SYS named, kept over Close and re-open; the telnet state with it, since the
+// negotiation is the connection's, not one Open's.
+struct Inherited {
+    int kind = 0;
+    int fd = -1;
+    Telnet::State telnet = Telnet::LineState();
+    bool greeted = false;
+};
+Inherited inherited;
 
 // tcsetattr from a background process group would stop the door with SIGTTOU; blocked, the call goes through.
 void SetTty(int fd, const termios& settings) {
@@ -146,12 +160,42 @@ void Keep(const uint8_t* bytes, size_t n, bool store) {
     }
 }
 
+// Telnet's own bytes (the offer, the answers to the client) go out ahead of anything queued after them,
+// without waiting on a caller's XOFF: they are the connection's, not the caller's data.
+void SendTelnetCommands(const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size() && !line.down) {
+        ssize_t n = send(line.outFd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{line.outFd, POLLOUT, 0};
+            poll(&p, 1, kWaitSliceMs);
+        } else {
+            line.down = true;
+        }
+    }
+}
+
+// The caller's bytes as read, taken out of their telnet framing where the line has it.
+void Received(const uint8_t* bytes, size_t n, bool store) {
+    if (!line.telnet) {
+        Keep(bytes, n, store);
+        return;
+    }
+    std::string data, replies;
+    Telnet::Decode(inherited.telnet, std::string_view(reinterpret_cast<const char*>(bytes), n), data, replies);
+    if (!replies.empty()) SendTelnetCommands(replies);
+    Keep(reinterpret_cast<const uint8_t*>(data.data()), data.size(), store);
+}
+
 // One read of at most `room` bytes; false when nothing came (and the line may now be down).
 bool ReadSome(size_t room, bool store) {
     uint8_t chunk[kBufferSize];
     ssize_t n = read(line.inFd, chunk, std::min(room, sizeof chunk));
     if (n > 0) {
-        Keep(chunk, size_t(n), store);
+        Received(chunk, size_t(n), store);
         return true;
     }
     if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) line.down = true;
@@ -241,12 +285,50 @@ bool Down(bool eager = true) {
     return line.down;
 }
 
+// The inherited descriptor as the line; a descriptor gone since the last Open is a line that is down.
+void OpenInherited(int32_t speed, int flowControl) {
+    if (fcntl(inherited.fd, F_GETFD) < 0) {
+        line.open = true;
+        line.down = true;
+        return;
+    }
+    StartLine(inherited.fd, inherited.fd, false, speed, flowControl);
+    line.ownsFd = false;  // the BBS's, and needed again at the re-open
+    line.telnet = inherited.kind == int(HandleKind::kTelnet);
+    if (line.telnet && !inherited.greeted) {
+        inherited.greeted = true;
+        SendTelnetCommands(Telnet::Greeting(inherited.telnet));
+    }
+}
+
 }  // namespace
+
+bool UseInheritedLine(int kind, int fd, std::string& why) {
+    if (kind != int(HandleKind::kSerial) && kind != int(HandleKind::kTelnet)) {
+        why = "is of an unknown comm type";
+        return false;
+    }
+    why = InheritedHandleProblem(HandleKind(kind), fd);
+    if (!why.empty()) return false;
+    inherited = Inherited{};
+    inherited.kind = kind;
+    inherited.fd = fd;
+    return true;
+}
+
+void ForgetInheritedLine() { inherited = Inherited{}; }
+
+bool IsTelnet() { return line.open && line.telnet; }
+bool InheritedApartFromStdio() { return inherited.kind != 0 && !SameAsStdio(inherited.fd); }
 
 void Open(int port, int /*irq*/, int /*dataBits*/, int /*parity*/, int32_t speed, int flowControl) {
     Close();
     if (port <= 0) return;
     LineSignals::IgnoreBrokenPipe();
+    if (inherited.kind != 0) {
+        OpenInherited(speed, flowControl);
+        return;
+    }
     std::string path = LinePath(port);
     if (path.empty()) {
         StartLine(STDIN_FILENO, STDOUT_FILENO, true, speed, flowControl);
@@ -276,6 +358,7 @@ void Open(int port, int /*irq*/, int /*dataBits*/, int /*parity*/, int32_t speed
 
 void OpenFds(int inFd, int outFd) {
     Close();
+    inherited = Inherited{};
     LineSignals::IgnoreBrokenPipe();
     StartLine(inFd, outFd, true, 0, kXonXoffBit | kRtsCtsBit);
 }
@@ -332,8 +415,10 @@ int CarrierLost() { return Down(false) ? 1 : 0; }
 
 void SendString(const std::string& composed) {
     if (!line.open) return;
-    std::string translated;
-    const std::string& text = CallerBytes(composed, translated);
+    std::string translated, framed;
+    const std::string& charset = CallerBytes(composed, translated);
+    // The caller's character set first, then the line's framing of the bytes that result.
+    const std::string& text = line.telnet ? (framed = Telnet::Escape(charset)) : charset;
     NonBlockingWrites nonBlocking(line.outFd);
     size_t sent = 0;
     // The line is looked at (input, hang-up, the modem's carrier) before each piece goes out.

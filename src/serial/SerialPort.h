@@ -40,6 +40,19 @@ bool IsStdio();
 // sysop).
 bool IsDevice(int port);
 
+// The caller's line on a descriptor the BBS left open for the door (DOOR32.SYS's handle): kind 1 a
+// serial device (carrier from DCD), 2 a TCP socket speaking telnet (carrier is the connection). Every
+// Open from now on takes it in place of the port's rules, and Close leaves it open. False, with the
+// reason in `why`, when it is not open or is not what the kind says: the port's rules stay.
+bool UseInheritedLine(int kind, int fd, std::string& why);
+// Tests: back to the port's rules.
+void ForgetInheritedLine();
+// The line frames what it sends and takes apart what it receives as telnet.
+bool IsTelnet();
+// The line is an inherited descriptor that is not the door's standard input or output, so the door's
+// own terminal is free for the sysop.
+bool InheritedApartFromStdio();
+
 // Tests: the line on a descriptor pair of their own (a socketpair), as a stdio line.
 void OpenFds(int inFd, int outFd);
 

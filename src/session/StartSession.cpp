@@ -23,8 +23,11 @@ namespace {
 
 // The door's own terminal is the sysop's only when it is known to be: LOCAL was given, or the caller
 // is on a device named for the port. A BBS puts its remote callers on the door's standard input and
-// output, so a terminal there may be a caller's, whatever the drop file says.
-bool SysopTerminalKnown(bool localWord) { return localWord || SerialPort::IsDevice(session.commPort); }
+// output, so a terminal there may be a caller's, whatever the drop file says. A caller on a descriptor
+// DOOR32.SYS named, apart from the door's standard input and output, is elsewhere too.
+bool SysopTerminalKnown(bool localWord) {
+    return localWord || SerialPort::IsDevice(session.commPort) || SerialPort::InheritedApartFromStdio();
+}
 
 void TakeSysopTerminal() {
     if (isatty(0) && isatty(1)) LocalTerminalStart();
@@ -111,6 +114,19 @@ void ReadConfiguredDropFile(const std::string& configPath) {
     });
 }
 
+// DOOR32.SYS names the caller's line by a descriptor the BBS left open. A package may write a number that
+// means nothing to its child; then the line is port 1's as with any other drop file, and the sysop is
+// told why on standard error.
+void TakeInheritedLine() {
+    if (session.dropFileKind != kDoor32Sys || session.localOnly == 1) return;
+    std::string why;
+    if (SerialPort::UseInheritedLine(session.door32CommType, session.door32Handle, why)) return;
+    std::string text = "trovander: DOOR32.SYS comm type " + std::to_string(session.door32CommType) + ", handle " +
+                       std::to_string(session.door32Handle) + ": the handle " + why +
+                       "; the caller's line is MARLSTONE_COM1's, else standard input and output\n";
+    (void)!write(STDERR_FILENO, text.data(), text.size());
+}
+
 }  // namespace
 
 void OpenCallerLine() {
@@ -149,6 +165,7 @@ void StartSession() {
         if (session.firstName.empty() && session.fullName.find(' ') != std::string::npos)
             session.firstName = session.fullName.substr(0, session.fullName.find(' '));
         session.localOnly = session.connectSpeed == "LOCAL" ? 1 : 0;
+        TakeInheritedLine();
 
         if (SysopTerminalKnown(parts.local))
             TakeSysopTerminal();
