@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/InheritedHandle.h"
-#include "session/Endings.h"
+#include "session/WaysOut.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ TEST_F(InheritedLine, TelnetLineOffersFramesAndAnswers) {
     tcp.client = -1;
     EXPECT_EQ(SerialPort::CarrierLost(), 1);
     SerialPort::ArmCarrierEvent(true);
-    EXPECT_THROW(SerialPort::SendString("gone"), CarrierLost);
+    EXPECT_THROW(SerialPort::SendString("gone"), CarrierLostEvent);
 }
 
 TEST_F(InheritedLine, ResetConnectionIsCarrierLossOnSend) {
@@ -192,7 +192,7 @@ TEST_F(InheritedLine, ResetConnectionIsCarrierLossOnSend) {
         {
             for (int i = 0; i < 100; ++i) SerialPort::SendString(std::string(4096, 'x'));
         },
-        CarrierLost);
+        CarrierLostEvent);
 }
 
 TEST_F(InheritedLine, SerialHandleIsRawAndLeftOpenAndItsHangUpIsCarrierLoss) {
