@@ -153,6 +153,7 @@ void LocalKeyboardLost() {
 }
 
 void PushLocalKey(const std::string& key) { keyboard.pushed.push_back(key); }
+void KeepLocalKey(const std::string& key) { keyboard.pushed.push_front(key); }
 
 bool LocalKeyWaiting() {
     if (!keyboard.pushed.empty() || !keyboard.lookahead.empty()) return true;

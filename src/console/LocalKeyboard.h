@@ -14,6 +14,8 @@ int LocalKeyboardFd();
 void LocalKeyboardLost();
 // Tests queue keys here; they come out of ReadLocalKey before the terminal's.
 void PushLocalKey(const std::string& key);
+// A key read but not used (the turn that read it ended first): it comes out of ReadLocalKey next.
+void KeepLocalKey(const std::string& key);
 // A key is ready for ReadLocalKey. This also sees keys the terminal reader holds in its own buffer,
 // which polling LocalKeyboardFd cannot: check it before waiting on the descriptor.
 bool LocalKeyWaiting();

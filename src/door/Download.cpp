@@ -116,6 +116,9 @@ Screen TransferRun(char protocolLetter) {
     // An engine that hangs holds the caller's line no longer than the caller's time: it is stopped then,
     // and the transfer counts as failed.
     RunProgram(DszWords(session.commPort, protocolLetter, door.requiredFile), EngineTimeBound());
+    // The caller's receiver may still be sending its protocol's tail (ZModem's last header ends in CR
+    // LF), which the next screen would take for the caller's Enter.
+    DiscardCallerInput();
     return CheckTransfer();
 }
 

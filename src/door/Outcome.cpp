@@ -36,6 +36,13 @@ std::string Printable(std::string name) {
     return name;
 }
 
+// The required file as the caller is told of it: its name without the folder, which is the server's
+// business (and would wrap the line); the engine still gets the whole path.
+std::string ShownName(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return Upper(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\r\n";
@@ -141,7 +148,7 @@ Screen TransferFailed() {
     for (;;) {
         ClearScreen(0);
         NewLines(2);
-        ShowText("There appears to have been a problem with the transfer of " + Upper(door.requiredFile) + ".",
+        ShowText("There appears to have been a problem with the transfer of " + ShownName(door.requiredFile) + ".",
                  {.foreground = 14, .lineEnd = 1, .center = 1});
         ShowText("A message will be sent to the sysop, informing him of this.",
                  {.foreground = 14, .lineEnd = 1, .center = 1});
@@ -174,7 +181,7 @@ Screen TransferSucceeded() {
     NewLines(6);
     ShowText("From this end, it appears you have successfully downloaded",
              {.foreground = 14, .lineEnd = 1, .center = 1});
-    ShowText(Upper(door.requiredFile) + ".", {.foreground = 14, .lineEnd = 1, .center = 1});
+    ShowText(ShownName(door.requiredFile) + ".", {.foreground = 14, .lineEnd = 1, .center = 1});
     NewLines(2);
     ShowText("You will now be returned to the BBS.", {.foreground = 14, .lineEnd = 1, .center = 1});
     NewLines(2);

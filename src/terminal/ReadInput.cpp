@@ -3,6 +3,7 @@
 #include "console/Clock.h"
 #include "console/ConsoleSocket.h"
 #include "console/ConsoleHelpers.h"
+#include "console/LocalKeyboard.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 #include "serial/CallerCharset.h"
@@ -31,6 +32,13 @@ void WaitForInput() {
     // A terminal that has gone away reports it at once on every poll; polling it again would spin.
     if (keyboard >= 0 && (fds[keyboardAt].revents & (POLLHUP | POLLERR | POLLNVAL))) LocalKeyboardLost();
     ServeConsole(fds + consoleAt, count - consoleAt);
+}
+
+// The caller's byte and the sysop's key are read in one turn; when the caller's ends the call, the
+// sysop's key (an Up, an F-key) has not been looked at yet, and would be lost with the turn. It is kept
+// for the next turn, the next call's first.
+void KeepUnusedKey(const std::string& local) {
+    if (!local.empty()) KeepLocalKey(local);
 }
 
 void EndLine() {
@@ -115,18 +123,24 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
             if (caller == "\b" || local == "\b") {
                 Backspace();
             } else if (caller == "\r" || local == "\r") {
+                if (local != "\r") KeepUnusedKey(local);
                 EndLine();
                 return;
             } else if ((Above(caller, 31) || Above(local, 31)) && !Above(caller, 127) && !Above(local, 127)) {
                 // A printable local key wins over the caller's byte of the same turn.
-                std::string typed = Above(local, 31) ? local : caller;
+                bool localTyped = Above(local, 31);
+                std::string typed = localTyped ? local : caller;
                 session.lastActivity = TimeOfDaySeconds();
                 session.rawText = 1;
                 ShowText(typed, {.foreground = foreground, .background = background});
                 session.inputText += typed;
-                if (WordWrap(foreground, background)) return;
-                if (maxLength > 0 && int(session.inputText.size()) >= maxLength) {
+                bool ends = WordWrap(foreground, background);
+                if (!ends && maxLength > 0 && int(session.inputText.size()) >= maxLength) {
                     EndLine();
+                    ends = true;
+                }
+                if (ends) {
+                    if (!localTyped) KeepUnusedKey(local);
                     return;
                 }
             }

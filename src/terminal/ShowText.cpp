@@ -182,7 +182,9 @@ void ClearScreen(int background) {
         session.cursorColumn = 1;
         if (background >= 32) background = 0;
         else if (background >= 8) background %= 8;
-        std::string sequence = Joined(15, background) + ESC + "[2J";
+        // ESC [2J homes the cursor only on the PC's console driver; VT100-class terminals (xterm, PuTTY)
+        // leave it where it was, so the home is sent with the clear.
+        std::string sequence = Joined(15, background) + ESC + "[2J" + ESC + "[H";
         if (CallerOnLine()) SerialPort::SendString(session.ansiOn != 0 ? sequence : "\f");
         if (SysopSees()) {
             LocalSetCursor(1, 1);

@@ -56,6 +56,9 @@ void PressEnterOrExit();
 void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int background);
 uint16_t KeyCode(const std::string& keyText);
 void WatchTime(int32_t& lastActivity);
+// Throws away what the caller has sent, and goes on doing so until the line has been quiet for a
+// moment (a few seconds at most, so that a caller who never stops sending cannot hold the door).
+void DiscardCallerInput();
 
 // The sysop keys of the local keyboard; returns true when the key ends the ReadInput call (the chat's Esc).
 bool SysopKey(uint16_t code);

@@ -74,7 +74,7 @@ testing::AssertionResult WalkToConfirmation(DoorProcess& door, std::string_view 
 int StartTransfer(DoorProcess& door, std::string_view keys, bool forGood = false) {
     size_t from = door.Raw().size();
     if (!door.Send(keys) || !door.WaitForRaw("Here it comes. Catch it!", from)) return -1;
-    if (!door.WaitForRaw("\x1b[2J", door.Raw().find("Here it comes. Catch it!", from))) return -1;
+    if (!door.WaitForRaw("\x1b[2J\x1b[H", door.Raw().find("Here it comes. Catch it!", from))) return -1;
     return forGood ? door.GiveAwayLine() : door.LendLine();
 }
 
@@ -387,6 +387,40 @@ TEST(Download, LocalSessionIsRefusedAndRunsNothing) {
     EXPECT_EQ(ReadFile(node.Path("bbs-dsz.log")), kBbsLog);
     std::string back = ReadFile(node.Path("DORINFO1.DEF"));
     EXPECT_TRUE(back == dorinfo + " 60\r\n" || back == dorinfo + " 59\r\n") << Escaped(back);
+}
+
+// A ZModem caller whose receiver is rz, on a slow network: its closing header ends in CR LF, which comes
+// after the engine has ended. The door does not take it for the caller's Enter: the success screen stands, at the top of
+// a terminal that does not home the cursor on a clear, and names the file without the folder it is kept
+// in (the configuration gives a whole path).
+TEST(Download, ZmodemCallerSeesTheSuccessScreenAndItsPause) {
+    Node node;
+    WriteNode(node);
+    WriteFile(node.Path("trovd.cfg"), "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\n" + node.Path("special.zip") +
+                                          "\r\n30\r\ntrovd.bbs\r\n");
+    TempDir received;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(Options(node)));
+    ASSERT_TRUE(WalkToConfirmation(door, "Z"));
+    int line = StartTransfer(door, "B");
+    ASSERT_GE(line, 0) << door.Describe();
+    Receiver receiver;
+    receiver.lateZfinEndMs = 1500;
+    ASSERT_TRUE(StartReceiver(receiver, {"rz"}, received.path, line));
+    EXPECT_EQ(ReceiverEnd(receiver), 0);
+    door.ReturnLine();
+    EXPECT_EQ(ReadFile(received.Path("special.zip")), ReadFile(node.Path("special.zip")));
+    ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
+    EXPECT_EQ(door.Row(7), Centred("From this end, it appears you have successfully downloaded")) << door.Dump();
+    EXPECT_EQ(door.Row(8), std::string(33, ' ') + "SPECIAL.ZIP.") << door.Dump();
+    EXPECT_EQ(door.Raw().find(node.dir.path), std::string::npos) << "the server's folder was shown";
+    // The pause waits for the caller, whatever the receiver sent at its end.
+    EXPECT_FALSE(door.WaitExit(2).ended) << door.Describe();
+    EXPECT_NE(door.Row(7).find("successfully downloaded"), std::string::npos) << door.Dump();
+    ASSERT_TRUE(door.Send("\r"));
+    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+    EXPECT_NE(ReadFile(node.Path("lastcall.txt")).find(". They now have a copy of " + node.Path("special.zip")),
+              std::string::npos);
 }
 
 // A required file whose name is shell syntax, blanks included, is one argument for the engine: the

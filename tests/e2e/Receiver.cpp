@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,8 +89,15 @@ void Relay(Receiver& receiver) {
             ssize_t n = read(receiver.socketFd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;  // the receiver has exited and everything it wrote has gone on
-            if (receiver.lineFd >= 0) WriteAll(receiver.lineFd, buffer, static_cast<size_t>(n), false);
-            if (lineReadable && EndsZmodemSession(fromReceiver, buffer, static_cast<size_t>(n))) {
+            bool ends = lineReadable && EndsZmodemSession(fromReceiver, buffer, static_cast<size_t>(n));
+            std::string_view chunk(buffer, static_cast<size_t>(n));
+            size_t held = ends && receiver.lateZfinEndMs > 0 ? chunk.rfind('\r') : std::string_view::npos;
+            if (receiver.lineFd >= 0) WriteAll(receiver.lineFd, chunk.data(), std::min(held, chunk.size()), false);
+            if (held != std::string_view::npos) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(receiver.lateZfinEndMs));
+                if (receiver.lineFd >= 0) WriteAll(receiver.lineFd, chunk.data() + held, chunk.size() - held, false);
+            }
+            if (ends) {
                 lineReadable = false;
                 WriteAll(receiver.socketFd, "OO", 2, true);
                 shutdown(receiver.socketFd, SHUT_WR);

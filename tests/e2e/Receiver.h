@@ -17,6 +17,9 @@ struct Receiver {
     int socketFd = -1;       // the relay's end of the socketpair
     int wakeFds[2] = {-1, -1};
     long cutAfterBytes = -1; // hang up the line once this much has come from the sender (-1: never)
+    // A slow network: the line end of rz's closing ZFIN header reaches the line this much later than
+    // the header itself, after the sender has given up waiting for it and ended (0: at once).
+    int lateZfinEndMs = 0;
     std::atomic<long> bytesFromLine{0};
     std::thread relay;
     std::mutex mutex;

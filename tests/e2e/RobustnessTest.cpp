@@ -67,7 +67,7 @@ testing::AssertionResult ToConfirmation(DoorProcess& door) {
 int StartTransfer(DoorProcess& door, bool forGood = false) {
     size_t from = door.Raw().size();
     if (!door.Send("b") || !door.WaitForRaw("Here it comes. Catch it!", from)) return -1;
-    if (!door.WaitForRaw("\x1b[2J", door.Raw().find("Here it comes. Catch it!", from))) return -1;
+    if (!door.WaitForRaw("\x1b[2J\x1b[H", door.Raw().find("Here it comes. Catch it!", from))) return -1;
     return forGood ? door.GiveAwayLine() : door.LendLine();
 }
 
@@ -324,7 +324,7 @@ TEST(Robustness, UnwritableOrMissingPlacesEndInTheErrorTrap) {
              WriteFile(node.Path("MARLST.ERR"), "");
              MakeReadOnlyFolderWithWritableFiles(node);
          },
-         download, 70, "\x1b[2J", true},
+         download, 70, "\x1b[2J\x1b[H", true},
     };
     for (const TrapCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,7 +402,8 @@ TEST(Robustness, TransferThatCannotRunIsAFailedTransfer) {
         ASSERT_TRUE(door.Start(options));
         ASSERT_TRUE(ToConfirmation(door)) << door.Describe();
         if (c.removeBeforeB) std::remove(node.Path("special.zip").c_str());
-        std::string shown = c.requiredFile;
+        // The caller is told the file's name, not the folder it is kept in.
+        std::string shown = c.requiredFile.substr(c.requiredFile.find_last_of("/\\") + 1);
         for (char& ch : shown) ch = char(toupper(static_cast<unsigned char>(ch)));
         ASSERT_TRUE(Answer(door, "b", "There appears to have been a problem with the transfer of " + shown + "."))
             << door.Describe();
@@ -559,12 +560,12 @@ TEST(Robustness, FullDiskLeavesEveryRecordWholeOrAsItWas) {
         ASSERT_TRUE(door.Start(node.Options()));
         ASSERT_TRUE(ToConfirmation(door)) << door.Describe();
         ASSERT_TRUE(ReceiveFile(door, receiver, received.path));
-        // Where the records all went in, the door waits at its pause and ends at the caller's Enter.
-        ExitResult exit = door.WaitExit(3);
-        if (!exit.ended && door.Row(23) == kPausePrompt) {
+        // Where the records all went in, the door waits at its pause and ends at the caller's Enter; the
+        // wait gives up at once when the door ended instead.
+        if (door.WaitUntil([&] { return door.Row(23) == kPausePrompt; }, "the success pause")) {
             EXPECT_TRUE(door.Send("\r"));
-            exit = door.WaitExit();
         }
+        ExitResult exit = door.WaitExit();
         ASSERT_TRUE(exit.ended) << door.Describe();
         EXPECT_EQ(exit.signal, 0);
         EXPECT_TRUE(door.WaitSessionEnd(5));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
+#include "console/LocalKeyboard.h"
 #include "console/LocalTerminal.h"
 #include "session/Endings.h"
 #include "session/Session.h"
@@ -64,6 +65,28 @@ TEST_F(ReadInputTest, LocalKeyWinsAndSysopKeysApply) {
     ReadInput(0, 0, 10, 0);
     EXPECT_EQ(session.timeAdjust, -5);
     EXPECT_EQ(session.inputText, "q");
+}
+
+// The sysop's key read in the turn that the caller's Enter (or the last character of a full line) ends
+// is not lost: it is the next turn's key, in the next call.
+TEST_F(ReadInputTest, SysopKeyOfTheTurnThatEndsTheCallIsKeptForTheNext) {
+    const std::string up("\0H", 2);
+    struct Case {
+        const char* what;
+        std::string callerSends;
+        int maxLength;
+    } cases[] = {{"Enter", "\r", 0}, {"full line", "x", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.timeAdjust = 0;
+        PushLocalKey(up);
+        line->Send(c.callerSends);
+        ReadInput(c.maxLength, 0, 10, 0);
+        EXPECT_EQ(session.timeAdjust, 0);
+        PushLocalKey("\r");  // behind the kept key
+        ReadInput(0, 0, 10, 0);
+        EXPECT_EQ(session.timeAdjust, -5);
+    }
 }
 
 TEST_F(ReadInputTest, WordWrapMovesTheLastWord) {

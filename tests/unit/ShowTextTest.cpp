@@ -91,9 +91,9 @@ TEST_F(ShowTextTest, NewLinesAtTheBottomSendsAnExtraLineEnd) {
 
 TEST_F(ShowTextTest, ClearScreenFoldsTheBackground) {
     ClearScreen(9);
-    EXPECT_EQ(line->Received(), "\x1b[1;37;44m\x1b[2J");
+    EXPECT_EQ(line->Received(), "\x1b[1;37;44m\x1b[2J\x1b[H");
     ClearScreen(40);
-    EXPECT_EQ(line->Received(), "\x1b[1;37;40m\x1b[2J");
+    EXPECT_EQ(line->Received(), "\x1b[1;37;40m\x1b[2J\x1b[H");
     session.ansiOn = 0;
     ClearScreen(0);
     EXPECT_EQ(line->Received(), "\f");
