@@ -305,7 +305,7 @@ TEST(Robustness, UnwritableOrMissingPlacesEndInTheErrorTrap) {
          [](Node& node) { WriteFile(node.Path("trovd.cfg"),
              "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\nspecial.zip\r\n30\r\ngone/trovd.bbs\r\n"); },
          // The records go before the success screen: the failure comes right after the engine's run.
-         download, 76, "\x1b[2J"},
+         download, 76, "\x1b[2J\x1b[H"},
         {"drop file's folder gone before the end",
          [](Node& node) {
              WriteFile(node.Path("trovd.cfg"),
