@@ -205,6 +205,7 @@ TEST(SysopConsole, ChatShowsBothSidesOnBothScreens) {
     ASSERT_TRUE(door.WaitForText("Hi from the caller", Screen::Sysop));
     ASSERT_TRUE(door.Send("still here\r"));
     ASSERT_TRUE(door.WaitForText("still here", Screen::Sysop));
+    ASSERT_TRUE(door.WaitForText("still here"));  // the caller's echo may come a moment after the sysop's
     for (Screen screen : {Screen::Caller, Screen::Sysop}) {
         EXPECT_EQ(door.Row(3, screen), "Hello from the sysop") << door.Dump(screen);
         EXPECT_EQ(door.Row(4, screen), "Hi from the caller");
