@@ -48,3 +48,5 @@ bool TransferLogSaysFailed(const std::vector<std::string>& lines, const std::str
 
 // The engine's command line for a protocol letter: "dsz port  1 handshake both sz FILE".
 std::string DszCommandLine(int commPort, char protocolLetter, const std::string& requiredFile);
+// The same line's words, as the engine is run with them.
+std::vector<std::string> DszWords(int commPort, char protocolLetter, const std::string& requiredFile);

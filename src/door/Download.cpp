@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
@@ -15,18 +16,18 @@
 
 namespace {
 
-// Protocol letter → what the menu offers and the engine's words between the port number and the file.
+// Protocol letter → what the menu offers and the engine's words between "both" and the file.
 struct Protocol {
     char letter;
     const char* menuLine;
-    const char* command;
+    std::vector<const char*> engineWords;
 };
 const Protocol kProtocols[] = {
-    {'X', "                      Choose [X] for XModem", " handshake both sx "},
-    {'C', "                      Choose [C] for XModem-CRC", " handshake both sx "},
-    {'Y', "                      Choose [Y] for YModem", " handshake both sb "},
-    {'Z', "                      Choose [Z] for ZModem", " handshake both sz "},
-    {'M', "                      Choose [M] for Moby-Turbo", " handshake both sz -m "},
+    {'X', "                      Choose [X] for XModem", {"sx"}},
+    {'C', "                      Choose [C] for XModem-CRC", {"sx"}},
+    {'Y', "                      Choose [Y] for YModem", {"sb"}},
+    {'Z', "                      Choose [Z] for ZModem", {"sz"}},
+    {'M', "                      Choose [M] for Moby-Turbo", {"sz", "-m"}},
 };
 
 const Protocol* FindProtocol(const std::string& answer) {
@@ -37,38 +38,40 @@ const Protocol* FindProtocol(const std::string& answer) {
     return nullptr;
 }
 
-// The engine writes the transfer log the door reads, whatever DSZLOG the BBS exported.
-void PointEngineLogHere() {
+// The engine writes the transfer log the door reads, whatever DSZLOG the BBS exported; only the engine
+// is told, so that the sysop's shell and other programs see the BBS's own.
+std::string EngineLogSetting() {
     char cwd[4096];
     std::string log = "dszlog.log";
     if (getcwd(cwd, sizeof cwd)) log = std::string(cwd) + "/" + log;
-    setenv("DSZLOG", log.c_str(), 1);
+    return "DSZLOG=" + log;
 }
 
 // Seconds the engine may run: the minutes the caller has left, at least one.
 int EngineTimeBound() { return std::max<int>(session.minutesLeft, 1) * 60; }
 
-// The engine's command line as the interpreter would split it, except that the required file stays one
-// word however it is written: a configured path is a name, and blanks in it do not make more words.
-std::vector<std::string> DszWords(int commPort, char protocolLetter, const std::string& requiredFile) {
-    std::vector<std::string> words;
-    std::string fixed = DszCommandLine(commPort, protocolLetter, "");
-    for (size_t at = 0; at < fixed.size();) {
-        size_t end = fixed.find(' ', at);
-        if (end == std::string::npos) end = fixed.size();
-        if (end > at) words.push_back(fixed.substr(at, end - at));
-        at = end + 1;
-    }
-    words.push_back(requiredFile);
-    return words;
-}
-
 }  // namespace
 
+// The required file stays one word however it is written: a configured path is a name, and blanks in it
+// do not make more words. No words for a letter that is no protocol.
+std::vector<std::string> DszWords(int commPort, char protocolLetter, const std::string& requiredFile) {
+    for (const Protocol& p : kProtocols) {
+        if (p.letter != protocolLetter) continue;
+        std::vector<std::string> words{"dsz", "port", std::to_string(commPort), "handshake", "both"};
+        words.insert(words.end(), p.engineWords.begin(), p.engineWords.end());
+        words.push_back(requiredFile);
+        return words;
+    }
+    return {};
+}
+
 std::string DszCommandLine(int commPort, char protocolLetter, const std::string& requiredFile) {
-    for (const Protocol& p : kProtocols)
-        if (p.letter == protocolLetter) return "dsz port  " + std::to_string(commPort) + p.command + requiredFile;
-    return "";
+    std::vector<std::string> words = DszWords(commPort, protocolLetter, requiredFile);
+    if (words.empty()) return "";
+    // The line as the door writes it has two blanks after "port".
+    std::string line = words[0] + " " + words[1] + " ";
+    for (size_t i = 2; i < words.size(); ++i) line += " " + words[i];
+    return line;
 }
 
 Screen DownloadOffer() {
@@ -112,10 +115,10 @@ Screen TransferRun(char protocolLetter) {
     if (session.connectSpeed == "LOCAL") return LocalRefusal();
     RunCommand("if exist dszlog.log del dszlog.log");
     ClearScreen(0);
-    PointEngineLogHere();
     // An engine that hangs holds the caller's line no longer than the caller's time: it is stopped then,
     // and the transfer counts as failed.
-    RunProgram(DszWords(session.commPort, protocolLetter, door.requiredFile), EngineTimeBound());
+    RunProgram(DszWords(session.commPort, protocolLetter, door.requiredFile),
+               {.timeoutSeconds = EngineTimeBound(), .environment = {EngineLogSetting()}});
     // The caller's receiver may still be sending its protocol's tail (ZModem's last header ends in CR
     // LF), which the next screen would take for the caller's Enter.
     DiscardCallerInput();

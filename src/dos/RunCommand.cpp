@@ -104,5 +104,5 @@ void RunCommand(const std::string& line, int timeoutSeconds) {
         }
     std::vector<std::string> program;
     for (const Word& w : words) program.push_back(w.text);
-    RunProgram(program, timeoutSeconds);
+    RunProgram(program, {.timeoutSeconds = timeoutSeconds});
 }

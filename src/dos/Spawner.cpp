@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
@@ -85,8 +86,8 @@ void WaitFor(pid_t pid, int timeoutSeconds) {
 
 // The child's side between fork and exec: only calls that are safe there.
 // ownSession: a session of its own, without a controlling terminal (see RunShell).
-[[noreturn]] void StartChild(const char* path, char* const argv[], const int from[3], const char* failure,
-                             bool ownSession) {
+[[noreturn]] void StartChild(const char* path, char* const argv[], char* const envp[], const int from[3],
+                             const char* failure, bool ownSession) {
     if (ownSession && setsid() < 0) _exit(127);
     int high[3];
     for (int i = 0; i < 3; ++i)
@@ -100,7 +101,7 @@ void WaitFor(pid_t pid, int timeoutSeconds) {
     }
     // The door's own handlers and ignored signals (SIGPIPE, the line signals) are not the program's.
     LineSignals::RestoreDefaultsInChild();
-    execv(path, argv);
+    execve(path, argv, envp);
     const char* why = strerrordesc_np(errno);
     if (!why) why = "cannot be started";
     (void)!write(STDERR_FILENO, failure, strlen(failure));
@@ -109,9 +110,31 @@ void WaitFor(pid_t pid, int timeoutSeconds) {
     _exit(127);
 }
 
+// The door's environment with the settings ("NAME=value") made for one program put over it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& settings) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& setting) {
+            size_t nameEnd = setting.find('=');
+            return text.substr(0, nameEnd + 1) == std::string_view(setting).substr(0, nameEnd + 1);
+        });
+        if (!replaced) environment.emplace_back(text);
+    }
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return environment;
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // Run path with args on the given standard descriptors (-1: /dev/null) and wait for it.
 void Spawn(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
-           int timeoutSeconds, bool ownSession = false) {
+           const ProgramOptions& options, bool ownSession = false) {
     int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     int from[3] = {in < 0 ? devNull : in, out < 0 ? devNull : out, err < 0 ? devNull : err};
     if (from[0] < 0 || from[1] < 0 || from[2] < 0) {
@@ -119,9 +142,9 @@ void Spawn(const std::string& path, const std::vector<std::string>& args, int in
         if (devNull >= 0) close(devNull);
         return;
     }
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(args);
+    std::vector<std::string> environment = EnvironmentWith(options.environment);
+    std::vector<char*> envp = Pointers(environment);
     std::string failure = args[0] + ": ";
 
     // A descriptor the door has made non-blocking would give the program EAGAIN for "no byte yet";
@@ -149,14 +172,14 @@ void Spawn(const std::string& path, const std::vector<std::string>& args, int in
     // A hang-up between the fork and the child's pid being known still reaches the child.
     LineSignals::Hold();
     pid_t pid = fork();
-    if (pid == 0) StartChild(path.c_str(), argv.data(), from, failure.c_str(), ownSession);
+    if (pid == 0) StartChild(path.c_str(), argv.data(), envp.data(), from, failure.c_str(), ownSession);
     int forkErrno = errno;
     if (pid > 0) LineSignals::ForwardTo(pid);
     LineSignals::Release();
     if (pid < 0) {
         Report(failure + strerror(forkErrno));
     } else {
-        WaitFor(pid, timeoutSeconds);
+        WaitFor(pid, options.timeoutSeconds);
         LineSignals::ForwardTo(0);
     }
 
@@ -202,7 +225,7 @@ std::string FindProgram(const std::string& word) {
     return "";
 }
 
-void RunProgram(const std::vector<std::string>& words, int timeoutSeconds) {
+void RunProgram(const std::vector<std::string>& words, const ProgramOptions& options) {
     if (words.empty() || words[0].empty()) return;
     for (const std::string& w : words)
         if (w.find('\0') != std::string::npos) return;
@@ -213,7 +236,7 @@ void RunProgram(const std::vector<std::string>& words, int timeoutSeconds) {
         return;
     }
     Spawn(path, words, SerialPort::InputFd(), SerialPort::OutputFd(), handover.active ? LocalTerminalOutputFd() : -1,
-          timeoutSeconds);
+          options);
 }
 
 // On the door's own terminal the shell is a job of the door's session, with the job control the
@@ -228,5 +251,5 @@ void RunShell(int timeoutSeconds) {
     int in = LocalTerminalInputFd(), out = LocalTerminalOutputFd();
     int err = attached || !isatty(STDERR_FILENO) ? out : STDERR_FILENO;
     TerminalHandover handover;
-    Spawn(path, {path}, in, out, err, timeoutSeconds, attached);
+    Spawn(path, {path}, in, out, err, {.timeoutSeconds = timeoutSeconds}, attached);
 }

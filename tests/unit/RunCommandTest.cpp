@@ -101,6 +101,26 @@ TEST_F(RunCommandTest, WordsReachTheProgramAsLiteralArguments) {
     EXPECT_EQ(ReadBytes("args.out"), "one\ntwo\n");
 }
 
+// A setting made for one program (the engine's DSZLOG) is that program's alone: the door's own
+// environment, and so the next program's (the sysop's shell after a transfer), keeps the BBS's.
+TEST_F(RunCommandTest, SettingsForOneProgramStayOutOfTheDoorsEnvironment) {
+    Script("env.sh", "printf '%s|%s' \"$DSZLOG\" \"$KEPT\" > env.out");
+    setenv("DSZLOG", "/bbs/dsz.log", 1);
+    setenv("KEPT", "kept", 1);
+
+    RunProgram({"env.sh"}, {.environment = {"DSZLOG=/node/dszlog.log"}});
+    EXPECT_EQ(ReadBytes("env.out"), "/node/dszlog.log|kept");
+    EXPECT_STREQ(getenv("DSZLOG"), "/bbs/dsz.log");
+    RunCommand("env.sh");
+    EXPECT_EQ(ReadBytes("env.out"), "/bbs/dsz.log|kept");
+
+    unsetenv("DSZLOG");
+    RunProgram({"env.sh"}, {.environment = {"DSZLOG=/node/dszlog.log"}});
+    EXPECT_EQ(ReadBytes("env.out"), "/node/dszlog.log|kept");
+    EXPECT_EQ(getenv("DSZLOG"), nullptr);
+    unsetenv("KEPT");
+}
+
 TEST_F(RunCommandTest, ProgramsComeFromTheDoorsFolderFirstThenPath) {
     std::string name = "trovander-probe-" + std::to_string(getpid());
     std::string beside = Script(ExeFolder(), name, "echo beside > which.out");
