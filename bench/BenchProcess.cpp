@@ -58,6 +58,7 @@ namespace {
 
 constexpr const char* kProbe = "\x1b[6n";
 constexpr const char* kProbeAnswer = "\x1b[1;1R";
+constexpr const char* kUtf8ProbeAnswer = "\x1b[1;2R";
 // Both forms of the page prompt end so; the closing pause does not.
 constexpr const char* kPagePrompt = "to Exit";
 constexpr size_t kKeepWhenCounting = 256;
@@ -150,15 +151,15 @@ void PtyReader::Scan() {
         size_t at = raw.find(text, from > rawBase ? from - rawBase : 0);
         return at == std::string::npos ? std::string::npos : at + rawBase;
     };
-    if (answerProbe && probeAnsweredNs < 0) {
-        size_t at = find(kProbe, probeScan);
-        if (at != std::string::npos) {
-            probeSeenNs = lastNs;
-            WriteAll(master, kProbeAnswer, strlen(kProbeAnswer));
-            probeAnsweredNs = NowNs();
-        } else {
-            probeScan = total > 3 ? total - 3 : 0;
+    if (answerProbe) {
+        for (size_t at; (at = find(kProbe, probeScan)) != std::string::npos;) {
+            const char* answer = probesAnswered == 0 ? kProbeAnswer : kUtf8ProbeAnswer;
+            if (probesAnswered == 0) probeSeenNs = lastNs;
+            WriteAll(master, answer, strlen(answer));
+            if (probesAnswered++ == 0) probeAnsweredNs = NowNs();
+            probeScan = at + strlen(kProbe);
         }
+        if (total > 3 && probeScan < total - 3) probeScan = total - 3;
     }
     if (answerPages) {
         const size_t length = strlen(kPagePrompt);
@@ -337,7 +338,8 @@ void ExecWith(const std::vector<std::string>& argv, const std::vector<std::strin
 
 Door::~Door() { Stop(); }
 
-bool Door::Start(const std::string& trovander, const std::string& folderPath, Setup setup, bool answerProbe) {
+bool Door::Start(const std::string& trovander, const std::string& folderPath, Setup setup, bool answerProbe,
+                 const std::vector<std::string>& words) {
     folder = folderPath;
     line = OpenPty(false);
     if (line.master < 0) return false;
@@ -349,6 +351,7 @@ bool Door::Start(const std::string& trovander, const std::string& folderPath, Se
     }
     std::vector<std::string> env = DoorEnvironment(extra);
     std::vector<std::string> argv = {trovander, "trovd.cfg"};
+    argv.insert(argv.end(), words.begin(), words.end());
     std::string errLog = folder + "/stderr.log";
     startNs = NowNs();
     pid = fork();

@@ -31,8 +31,9 @@ PtyPair OpenPty(bool raw);
 void ClosePty(PtyPair& pty);
 
 // One end of a pty as a terminal sees it. A thread reads all the time, so the program never blocks on
-// a full pty, and notes when each piece arrived. It answers the cursor-position request at once when
-// answerProbe is set, and each page prompt with Enter when answerPages is set.
+// a full pty, and notes when each piece arrived. It answers the cursor-position requests at once when
+// answerProbe is set (as a UTF-8 terminal: the second request, after the probe's box character, finds
+// the cursor one column on), and each page prompt with Enter when answerPages is set.
 class PtyReader {
 public:
     PtyReader(int master, bool keepBytes, bool answerProbe);
@@ -61,6 +62,7 @@ public:
     int64_t ReactionNs();
     std::atomic<int64_t> probeSeenNs{-1};
     std::atomic<int64_t> probeAnsweredNs{-1};
+    std::atomic<int> probesAnswered{0};
 
 private:
     void Loop();
@@ -117,7 +119,9 @@ struct Door {
     int status = 0;
 
     ~Door();
-    bool Start(const std::string& trovander, const std::string& folderPath, Setup setup, bool answerProbe);
+    // words: more of the command line after the configuration file (CP437, UTF8).
+    bool Start(const std::string& trovander, const std::string& folderPath, Setup setup, bool answerProbe,
+               const std::vector<std::string>& words = {});
     // From the intro's pause to the main menu's question.
     bool ToMainMenu(double seconds = 15);
     // Hangs up as a BBS does (SIGHUP), waits for the end, then kills what is left.

@@ -295,10 +295,10 @@ struct StartupRun {
     double total = NAN, toProbe = NAN, afterAnswer = NAN;
 };
 
-StartupRun OneStartup(const std::string& node, Setup setup, bool answer) {
+StartupRun OneStartup(const std::string& node, Setup setup, bool answer, const std::vector<std::string>& words = {}) {
     StartupRun run;
     Door door;
-    if (!door.Start(options.trovander, node, setup, answer)) return run;
+    if (!door.Start(options.trovander, node, setup, answer, words)) return run;
     const std::string prompt = "to Continue";
     size_t at = door.caller->WaitFor(prompt, 0, 15);
     if (at == std::string::npos) return run;
@@ -332,23 +332,34 @@ void MeasureStartup() {
         options.noAnswerRuns);
     std::string node = Folder("startup");
     MakeNode(node, {});
+    // The single ANSI probe (CP437 on the command line, the bytes of before) and the ANSI probe with the
+    // UTF-8 probe after it, run by turns so that both see the same machine.
+    struct Kind {
+        const char* label;
+        std::vector<std::string> words;
+        std::vector<double> total, toProbe, afterAnswer;
+    };
     for (Setup setup : options.setups) {
-        std::vector<double> total, toProbe, afterAnswer, exec;
+        Kind kinds[] = {{"ANSI probe only (CP437)", {"CP437"}, {}, {}, {}},
+                        {"ANSI + UTF-8 probe", {}, {}, {}, {}}};
+        std::vector<double> exec;
         for (int i = 0; i < options.startupRuns; ++i) {
-            StartupRun run = OneStartup(node, setup, true);
-            if (!std::isnan(run.total)) {
-                total.push_back(run.total);
-                toProbe.push_back(run.toProbe);
-                afterAnswer.push_back(run.afterAnswer);
+            for (Kind& kind : kinds) {
+                StartupRun run = OneStartup(node, setup, true, kind.words);
+                if (std::isnan(run.total)) continue;
+                kind.total.push_back(run.total);
+                kind.toProbe.push_back(run.toProbe);
+                kind.afterAnswer.push_back(run.afterAnswer);
             }
             exec.push_back(OneExec());
         }
-        Add({setup == Setup::Stdio ? "start-up to intro, probe answered at once, stdio"
-                                   : "start-up to intro, probe answered at once, line + sysop",
-             Range(total, " ms", 1), "echo started to its bytes: " + Range(exec, " ms", 2),
-             Fmt("door/echo %.1f", Median(total) / Median(exec)), "< 50 ms + answer",
-             Fmt("start to probe %.1f ms, answer to the intro's last byte %.1f ms", Median(toProbe),
-                 Median(afterAnswer))});
+        for (const Kind& kind : kinds)
+            Add({Fmt("start-up to intro, %s answered at once, %s", kind.label,
+                     setup == Setup::Stdio ? "stdio" : "line + sysop"),
+                 Range(kind.total, " ms", 1), "echo started to its bytes: " + Range(exec, " ms", 2),
+                 Fmt("door/echo %.1f", Median(kind.total) / Median(exec)), "< 50 ms + answer",
+                 Fmt("start to probe %.1f ms, first answer to the intro's last byte %.1f ms", Median(kind.toProbe),
+                     Median(kind.afterAnswer))});
     }
     std::vector<double> total, afterProbe;
     for (int i = 0; i < options.noAnswerRuns; ++i) {

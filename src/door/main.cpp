@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL]\n"
+    "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL] [CP437 | UTF8]\n"
     "       trovander --attach [NODEFOLDER]\n";
 constexpr int kUsageExitCode = 2;
 

@@ -55,7 +55,7 @@ void LocalSessionValues() {
 }
 
 [[noreturn]] void NoConfigurationFile() {
-    Notice("no configuration file named on the command line: start the door as trovander CONFIGFILE [/N | /%IRQ%] [LOCAL]");
+    Notice("no configuration file named on the command line: start the door as trovander CONFIGFILE [/N | /%IRQ%] [LOCAL] [CP437 | UTF8]");
     LocalClearScreen();
     LocalBell();
     BigBanner("ERROR!", "", 8, 20, ColorAttribute(12, 0));

@@ -97,7 +97,7 @@ TEST(StartupNotice, HelpAndNoArgumentsPrintTheUsage) {
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
         EXPECT_EQ(out,
-                  "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL]\n"
+                  "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL] [CP437 | UTF8]\n"
                   "       trovander --attach [NODEFOLDER]\n");
         EXPECT_FALSE(PathExists(dir.Path("MARLST.ERR")));
     }
