@@ -105,7 +105,9 @@ TEST(AttachedConsole, ShowsTheScreenAndTakesEverySysopKeyUntilDetached) {
     ASSERT_TRUE(console.TypeSysop("Hello from the sysop\r"));
     ASSERT_TRUE(door.WaitForText("Hello from the sysop"));
     ASSERT_TRUE(door.Send("Hi from the caller\r"));
+    // The sysop's screen is drawn before the echo goes to the caller: wait for both.
     ASSERT_TRUE(console.WaitForText("Hi from the caller", Screen::Sysop));
+    ASSERT_TRUE(door.WaitForText("Hi from the caller"));
     EXPECT_EQ(console.Row(1, Screen::Sysop), "Sysop CHAT active at 10:30");
     for (int row : {3, 4}) EXPECT_EQ(console.Row(row, Screen::Sysop), door.Row(row)) << row;
     EXPECT_EQ(door.Row(4), "Hi from the caller");
