@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Completes([] {
             StartSession();
             // The door's own four lines follow the framework's.
-            if (!CommandLineLocal())
+            if (!ParsedCommandLine().local)
                 for (int i = 0; i < 4; ++i) ReadConfigLine();
             CloseConfig();
         });

@@ -60,6 +60,8 @@ std::string ClockTimeText() {
     return buf;
 }
 
+std::string ClockHoursMinutes() { return ClockTimeText().substr(0, 5); }
+
 int32_t TimeOfDaySeconds() {
     ClockTime t = TheClock().Now();
     return t.hour * 3600 + t.minute * 60 + t.second;

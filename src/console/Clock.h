@@ -23,6 +23,7 @@ void SetClock(Clock* clock);  // nullptr puts the system clock back
 
 std::string ClockDate();      // "MM-DD-YYYY"
 std::string ClockTimeText();  // "HH:MM:SS", 24 hours
+std::string ClockHoursMinutes();  // "HH:MM"
 int32_t TimeOfDaySeconds();   // hours x 3600 + minutes x 60 + seconds
 int16_t MinuteOfDay();        // hours x 60 + minutes
 // Milliseconds until the next second of the time of day begins (1 to 1000).

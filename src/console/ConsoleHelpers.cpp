@@ -90,16 +90,14 @@ void WaitSeconds(int count, bool keyEnds) {
 }
 
 int16_t FileExists(const std::string& name) {
-    if (name.empty()) return 0;
     std::string dosName = name.substr(0, std::min(name.find('\0'), kLongestDosName));
-    if (dosName.empty()) return 0;
-    // Non-blocking, so that a named pipe with no writer answers at once instead of hanging the door.
+    if (!DosFileExists(dosName)) return 0;
+    // The file is there by the one rule; this operation also asks that it can be read. Non-blocking,
+    // so that a named pipe with no writer answers at once instead of hanging the door.
     int fd = open(ResolveDosName(dosName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return 0;
-    struct stat st {};
-    bool isFile = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     close(fd);
-    return isFile ? -1 : 0;
+    return -1;
 }
 
 void DosVersion(int16_t& major, int16_t& minor) {

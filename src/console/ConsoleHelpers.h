@@ -16,8 +16,8 @@ uint8_t ColorAttribute(int foreground, int background);
 // count x 18 ticks of 1/18.2 s, slept on TheClock(); with keyEnds a local key ends the wait early and
 // is consumed. The local screen is refreshed first, so the sysop sees what the wait is for.
 void WaitSeconds(int count, bool keyEnds = false);
-// -1 when the file can be opened for reading, else 0; never asks anything. The name is taken as DOS
-// would (its first 79 characters, letter case ignored); a folder is not a file.
+// -1 when the file is there (DosFileExists) and can be opened for reading, else 0; never asks anything.
+// The name is taken as DOS would (its first 79 characters, letter case ignored); a folder is not a file.
 int16_t FileExists(const std::string& name);
 // The version of DOS this system stands in for: 5.0.
 void DosVersion(int16_t& major, int16_t& minor);

@@ -31,12 +31,12 @@ void DoorMain() {
     session.programVersion = " v3.5";
     StartSession();
     TrapGuard([] {
-        if (CommandLineLocal()) {
+        if (ParsedCommandLine().local) {
             // A local run reads no configuration: the sysop walks the screens, and the download path ends
             // in the local refusal, so no file is needed.
             DetectAnsi();
         } else {
-            FileInHand config("the configuration file", ParseCommandLine(CommandLine()).configPath);
+            FileInHand config("the configuration file", ParsedCommandLine().configPath);
             door.callerRecordFile = ReadConfigLine();
             door.requiredFile = ReadConfigLine();
             door.upgradeValue = ReadConfigLine();

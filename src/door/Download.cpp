@@ -8,6 +8,7 @@
 
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
+#include "dos/DosText.h"
 #include "dos/RunCommand.h"
 #include "dos/Spawner.h"
 #include "door/Door.h"
@@ -32,7 +33,7 @@ const Protocol kProtocols[] = {
 
 const Protocol* FindProtocol(const std::string& answer) {
     if (answer.size() != 1) return nullptr;
-    char letter = char(toupper(static_cast<unsigned char>(answer[0])));
+    char letter = UpperChar(answer[0]);
     for (const Protocol& p : kProtocols)
         if (p.letter == letter) return &p;
     return nullptr;

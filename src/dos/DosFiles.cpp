@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dos/DosText.h"
 #include "serial/LineSignals.h"
 #include "session/WaysOut.h"
 
@@ -33,13 +34,6 @@ constexpr off_t kWholeFileLimit = off_t(64) << 20;
 constexpr int kLockWaitMs = 10000;
 constexpr int kLockWaitAfterHangUpMs = 1000;
 constexpr int kLockRetryMs = 20;
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 std::string BaseOf(const std::string& path) {
     size_t slash = path.find_last_of('/');

@@ -31,7 +31,9 @@ struct FileLocked {
     std::string path;
 };
 
-// True when the name is an existing file (not a folder) that can be looked at.
+// The one rule for "there is a file by this name": the name (taken as above) is something other than a
+// folder. DOS's "if exist" and copy go by it; FileExists goes by it and also asks that the file can be
+// read.
 bool DosFileExists(const std::string& name);
 
 // The error number for a failed system call's errno (53 file not found, 76 path not found, 61 disk

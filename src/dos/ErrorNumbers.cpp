@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "dos/DosFiles.h"
+#include "dos/DosText.h"
 #include "session/WaysOut.h"
 
 namespace {
@@ -40,13 +41,6 @@ constexpr DosError::Number kOtherFailure = DosError::pathFileAccessError;
 std::string failedName;
 unsigned failedStamp = 0;
 unsigned stamps = 0;
-
-std::string FolderOf(const std::string& name) {
-    size_t slash = name.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return name.substr(0, slash);
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The command interpreter: a command line split into words, the few DOS built-ins the door uses, and
 // anything else handed to the spawner as a program and its arguments.
+#include "dos/DosText.h"
 #include "dos/RunCommand.h"
 
 #include <cerrno>
@@ -28,12 +29,6 @@ std::vector<Word> SplitWords(const std::string& line) {
         if (i > start) words.push_back({line.substr(start, i - start), start});
     }
     return words;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return text;
 }
 
 // A malformed built-in does nothing: the door's own lines are fixed, and the sysop's screen is the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/DosText.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"
@@ -96,11 +97,6 @@ void ReadLine(const Line& line, const std::string& text) {
 std::string WrittenLine(const Line& line) {
     if (line.own == As::kSpeedCode) return CodeOfSpeed(session.*line.field.text);
     return WrittenField(line.field);
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = char(toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // "COM1" to "COM4", with or without the colon; anything else on line 29 is a local login.

@@ -78,7 +78,7 @@ void ReadDoor32Sys() {
     session.commPort = 1;
     if (session.node < 1) session.node = 1;
     session.localDisplay = -1;
-    session.logonTime = ClockTimeText().substr(0, 5);
+    session.logonTime = ClockHoursMinutes();
     session.logonMinute = MinuteOfDay();
     session.timesOn = 1;
     session.lastCallDate = "01-01-80";

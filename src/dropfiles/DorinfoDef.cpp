@@ -94,7 +94,7 @@ void ReadDorinfo() {
     if (session.node < 1) session.node = 1;
     session.localDisplay = -1;
     session.portSpeed = session.connectSpeed;
-    session.logonTime = ClockTimeText().substr(0, 5);
+    session.logonTime = ClockHoursMinutes();
     session.logonMinute = MinuteOfDay();
     session.timesOn = 1;
     session.lastCallDate = "01-01-80";

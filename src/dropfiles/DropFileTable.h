@@ -22,3 +22,7 @@ const DropFileFormat* FindDropFileFormat(const std::string& path);
 const DropFileFormat* DropFileFormatOfKind(int kind);
 // The DOOR.SYS beside a USERINFO.DAT: the path with its last 12 characters replaced.
 std::string DoorSysBeside(const std::string& path);
+// ReadDoorSys and WriteDoorSys on the DOOR.SYS beside the session's drop file; the session's drop-file
+// path names the file it was started with again afterwards.
+void ReadDoorSysBeside();
+void WriteDoorSysBeside();

@@ -151,12 +151,6 @@ void TakeFields(std::span<const PcboardField> fields, RecordView record, Pcboard
         if (use == PcboardUse::kDropFile || !f.onlyAsDropFile) TakeField(f, record);
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return text;
-}
-
 [[noreturn]] void StopOnShortFile(const std::string& message, int seconds) {
     Notice(message + ": it is shorter than a PCBOARD.SYS; check what the BBS writes there; nothing was done");
     LocalBell();

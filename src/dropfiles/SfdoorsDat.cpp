@@ -61,9 +61,7 @@ constexpr std::array<Line, kLineCount> kSfdoorsLines = {{
 }};
 
 bool IsTrue(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
-    return upper == "TRUE";
+    return Upper(text) == "TRUE";
 }
 
 void ReadLine(const Line& line, const std::string& text) {

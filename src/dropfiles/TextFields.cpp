@@ -97,18 +97,6 @@ std::string SignedNumberText(int64_t value) { return value < 0 ? NumberText(valu
 int16_t YesNoFlag(const std::string& text) { return text == "Y" ? -1 : 0; }
 std::string YesNoText(int16_t flag) { return flag == -1 ? "Y" : "N"; }
 
-std::string TrimLeft(const std::string& text) {
-    size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-std::string TrimRight(const std::string& text) {
-    size_t last = text.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
-}
-
-std::string Trim(const std::string& text) { return TrimLeft(TrimRight(text)); }
-
 std::string LeftText(const std::string& text, int count) {
     return text.substr(0, size_t(count < 0 ? 0 : count));
 }
@@ -139,12 +127,6 @@ const std::string& LineAt(const std::vector<std::string>& lines, int n) {
 std::string LineOrEmpty(const std::vector<std::string>& lines, int n) {
     if (n < 1 || size_t(n) > lines.size()) return {};
     return lines[size_t(n) - 1];
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
 }
 
 void WriteDropFile(const std::string& path, const std::vector<std::string>& lines) {

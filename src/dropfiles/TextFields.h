@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/DosText.h"
+
 // The value of the number the text starts with: leading blanks skipped, an optional sign, digits, an
 // optional decimal point and fraction, an optional exponent (E or D, either case, with an optional sign).
 // Reading stops at the first character that does not belong; text without a number gives 0. Only the
@@ -34,10 +36,6 @@ std::string SignedNumberText(int64_t value);
 int16_t YesNoFlag(const std::string& text);
 std::string YesNoText(int16_t flag);
 
-std::string Trim(const std::string& text);
-std::string TrimLeft(const std::string& text);
-std::string TrimRight(const std::string& text);
-
 // BASIC's LEFT$, MID$ (start counts from 1) and RIGHT$: a count beyond the text takes what there is.
 std::string LeftText(const std::string& text, int count);
 std::string MidText(const std::string& text, int start, int count);
@@ -57,7 +55,5 @@ const std::string& LineAt(const std::vector<std::string>& lines, int n);
 // Line n, or empty text for the formats that stop early at the end of the file.
 std::string LineOrEmpty(const std::vector<std::string>& lines, int n);
 
-// Every line followed by CR LF.
-std::string JoinLines(const std::vector<std::string>& lines);
 // Replace the file under its DOS-style name with the lines, CR LF each, in one atomic rewrite.
 void WriteDropFile(const std::string& path, const std::vector<std::string>& lines);

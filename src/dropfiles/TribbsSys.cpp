@@ -63,7 +63,7 @@ void ReadTribbsSys() {
     if (session.portSpeed == "0") session.portSpeed = session.connectSpeed;
 
     session.localDisplay = -1;
-    session.logonTime = ClockTimeText().substr(0, 5);
+    session.logonTime = ClockHoursMinutes();
     session.logonMinute = MinuteOfDay();
     session.timesOn = 1;
     session.lastCallDate = "01-01-80";

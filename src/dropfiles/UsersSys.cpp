@@ -95,7 +95,7 @@ void TakeField(const UsersSysField& f, RecordView record) {
 void SetField(const UsersSysField& f, RecordBytes record) {
     switch (f.as) {
         case As::kOne: record[f.offset] = 1; break;
-        case As::kEndTime: SetInto(record, f.offset, kTimeLength, ClockTimeText().substr(0, 5)); break;
+        case As::kEndTime: SetInto(record, f.offset, kTimeLength, ClockHoursMinutes()); break;
         case As::kChar: SetInto(record, f.offset, 1, session.*f.text); break;
         case As::kInteger: PutInt16(record, f.offset, int16_t(Stored(f))); break;
         case As::kByte: record[f.offset] = uint8_t(Stored(f)); break;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dos/DosFiles.h"
+#include "dos/DosText.h"
 #include "dropfiles/TextFields.h"
 #include "serial/CallerCharset.h"
 #include "session/WaysOut.h"
@@ -12,11 +13,7 @@
 namespace {
 
 std::string commandLine;
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+CommandLineParts commandLineParts;
 
 std::string Env(const char* name) {
     const char* v = getenv(name);
@@ -42,9 +39,16 @@ void ReplaceFirst(std::string& s, const std::string& what, const std::string& wi
     if (at != std::string::npos) s.replace(at, what.size(), with);
 }
 
-}  // namespace
+// The configuration file, open from start-up until the door has read its own lines.
+struct ConfigReader {
+    std::vector<std::string> lines;
+    size_t next = 0;
+    bool open = false;
+};
 
 ConfigReader configReader;
+
+}  // namespace
 
 void SetCommandLine(int argc, char** argv) {
     commandLine.clear();
@@ -52,11 +56,12 @@ void SetCommandLine(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
+    commandLineParts = ParseCommandLine(commandLine);
 }
 
 const std::string& CommandLine() { return commandLine; }
 
-bool CommandLineLocal() { return HasWord(commandLine, "LOCAL"); }
+const CommandLineParts& ParsedCommandLine() { return commandLineParts; }
 
 CommandLineParts ParseCommandLine(const std::string& line) {
     CommandLineParts parts;
@@ -90,5 +95,11 @@ std::string ReadConfigLine() {
 }
 
 bool ConfigHasLine() { return configReader.open && configReader.next < configReader.lines.size(); }
+
+void OpenConfig(const std::string& path) {
+    configReader.lines = ReadTextLines(path);
+    configReader.next = 0;
+    configReader.open = true;
+}
 
 void CloseConfig() { configReader = ConfigReader{}; }

@@ -4,6 +4,7 @@
 
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
+#include "dos/DosText.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/TextFields.h"
 #include "serial/SerialPort.h"
@@ -19,11 +20,6 @@ std::string CentringBlanks(std::string measured) {
     if (measured.size() > 78) measured.resize(78);
     double half = (80.0 - double(measured.size())) / 2.0;
     return std::string(size_t(RoundHalfEven(half)), ' ');
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 void FarewellTexts() {
@@ -55,15 +51,11 @@ void WriteDropFileBack() {
     }
     if (!format->write) return;
     TrapGuard([&] {
-        if (format->doorSysBeside) {
-            // Only the DOOR.SYS beside it goes back; the file the session was named by stays as it was.
-            session.savedDropFilePath = session.dropFilePath;
-            session.dropFilePath = DoorSysBeside(session.savedDropFilePath);
+        // Only the DOOR.SYS beside it goes back; the file the session was named by stays as it was.
+        if (format->doorSysBeside)
+            WriteDoorSysBeside();
+        else
             format->write();
-            session.dropFilePath = session.savedDropFilePath;
-        } else {
-            format->write();
-        }
     });
 }
 
@@ -74,7 +66,7 @@ bool carrierLossHandled = false;
 void EndSession(const std::string& mode) {
     CoreGuard([&] {
         CloseConfig();
-        if (CommandLineLocal()) {
+        if (ParsedCommandLine().local) {
             LocalNewLine();
             LocalWrite("Returning you to DOS\r\n");
             LocalRefresh();

@@ -7,6 +7,7 @@
 
 #include "console/Clock.h"
 #include "dos/DosFiles.h"
+#include "dos/DosText.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/TextFields.h"
 #include "session/DoorSession.h"
@@ -53,9 +54,7 @@ std::string PortLineText() {
     std::string path = session.dropFileKind == kUserinfoDat ? DoorSysBeside(session.dropFilePath) : session.dropFilePath;
     // CALLINFO.BBS says a local login on line 28 as well as by its port on line 29.
     if (session.dropFileKind == kCallinfoBbs) {
-        std::string line28 = Trim(session.callInfoLine28);
-        for (char& c : line28) c = char(toupper(static_cast<unsigned char>(c)));
-        if (line28 == "LOCAL") number = 28;
+        if (Upper(Trim(session.callInfoLine28)) == "LOCAL") number = 28;
     }
     std::string text;
     try {

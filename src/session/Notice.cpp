@@ -69,7 +69,7 @@ FileInHand::~FileInHand() {
 }
 
 bool StandardErrorIsCallerLine() {
-    if (CommandLineLocal() || SerialPort::IsDevice(session.commPort)) return false;
+    if (ParsedCommandLine().local || SerialPort::IsDevice(session.commPort)) return false;
     return SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO);
 }
 

@@ -10,9 +10,8 @@
 // The command line as one text, the way the BBS typed it (program arguments joined by blanks).
 void SetCommandLine(int argc, char** argv);
 const std::string& CommandLine();
-bool CommandLineLocal();  // "LOCAL" as a word of its own, in any letter case
 
-// The configuration path and interrupt number the command line gives.
+// The configuration path, interrupt number and switches the command line gives.
 struct CommandLineParts {
     std::string configPath;
     int irq = 0;
@@ -22,16 +21,14 @@ struct CommandLineParts {
     CallerCharset charset = kCharsetProbe;
 };
 CommandLineParts ParseCommandLine(const std::string& line);
+// The program's own command line (SetCommandLine) as ParseCommandLine took it apart.
+const CommandLineParts& ParsedCommandLine();
 // %PCBDRIVE% and %PCBDIR% in the drop file's path.
 std::string ExpandDropFilePath(const std::string& configLine);
 
-// The configuration file, open from start-up until the door has read its own lines.
-struct ConfigReader {
-    std::vector<std::string> lines;
-    size_t next = 0;
-    bool open = false;
-};
-extern ConfigReader configReader;
+// The configuration file, open from start-up until the door has read its own lines. Opening reads the
+// whole file; a failure throws its DoorError.
+void OpenConfig(const std::string& path);
 // The next line; reading past the end is a run-time failure (62).
 std::string ReadConfigLine();
 bool ConfigHasLine();

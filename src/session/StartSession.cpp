@@ -49,7 +49,7 @@ void LocalSessionValues() {
     session.minutesGiven = 999;
     session.localOnly = 1;
     session.localDisplay = session.ansiOn = session.colorOn = -1;
-    session.logonTime = ClockTimeText().substr(0, 5);
+    session.logonTime = ClockHoursMinutes();
     session.logonMinute = int16_t(now.hour * 60 + now.minute);
     session.lastCallDate = date;
 }
@@ -81,9 +81,7 @@ void LocalSessionValues() {
 // The framework's four lines and the reader of the drop file they name.
 void ReadConfiguredDropFile(const std::string& configPath) {
     FileInHand config("the configuration file", configPath);
-    configReader.lines = ReadTextLines(configPath);
-    configReader.next = 0;
-    configReader.open = true;
+    OpenConfig(configPath);
     session.dropFilePath = ExpandDropFilePath(ReadConfigLine());
     session.bbsName = Trim(ReadConfigLine());
     session.sysopFirstName = Trim(ReadConfigLine());
@@ -104,12 +102,7 @@ void ReadConfiguredDropFile(const std::string& configPath) {
     }
     FileInHand dropFile("the drop file", session.dropFilePath);
     TrapGuard([&] {
-        if (format->doorSysBeside) {
-            session.savedDropFilePath = session.dropFilePath;
-            session.dropFilePath = DoorSysBeside(session.savedDropFilePath);
-            ReadDoorSys();
-            session.dropFilePath = session.savedDropFilePath;
-        }
+        if (format->doorSysBeside) ReadDoorSysBeside();
         format->read();
     });
 }
@@ -151,7 +144,7 @@ void StartSession() {
         session.startMinute = MinuteOfDay();
         session.lastActivity = TimeOfDaySeconds();
 
-        CommandLineParts parts = ParseCommandLine(CommandLine());
+        const CommandLineParts& parts = ParsedCommandLine();
         session.portIrq = int16_t(parts.irq);
         session.callerCharset = parts.charset;
         if (parts.local) TakeSysopTerminal();

@@ -8,11 +8,6 @@
 #include "terminal/Chat.h"
 #include "terminal/Terminal.h"
 
-namespace {
-
-std::string HoursMinutes() { return ClockTimeText().substr(0, 5); }
-
-}  // namespace
 
 void SysopChat() {
     CoreGuard([] {
@@ -20,7 +15,7 @@ void SysopChat() {
         int16_t displayBefore = session.localDisplay;
         session.localDisplay = -1;
         ClearScreen(0);
-        ShowText("Sysop CHAT active at " + HoursMinutes(),
+        ShowText("Sysop CHAT active at " + ClockHoursMinutes(),
                  {.foreground = 15, .row = session.cursorRow, .column = session.cursorColumn, .lineEnd = 1});
         int startMinute = MinuteOfDay();
         session.chatActive = 1;
@@ -36,7 +31,7 @@ void SysopChat() {
         int32_t lastActivity = session.lastActivity;
         WatchTime(lastActivity);
         NewLines(2);
-        ShowText("Sysop CHAT ended at " + HoursMinutes(),
+        ShowText("Sysop CHAT ended at " + ClockHoursMinutes(),
                  {.foreground = 15, .row = session.cursorRow, .column = session.cursorColumn, .lineEnd = 1});
         int length = MinuteOfDay() - startMinute;
         if (length < 0) length += 1440;

@@ -4,6 +4,7 @@
 
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
+#include "dos/DosText.h"
 #include "dos/DosFiles.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
@@ -13,12 +14,6 @@
 namespace {
 
 constexpr int kPageLines = 21;
-
-std::string TrimBlanks(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 // The prompt on the bottom row of the text window, then one key.
 void Pause(const std::string& ansiPrompt, const std::string& plainPrompt) {
@@ -39,7 +34,7 @@ void Pause(const std::string& ansiPrompt, const std::string& plainPrompt) {
 
 void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
     CoreGuard([&] {
-        std::string name = TrimBlanks(fileName);
+        std::string name = Trim(fileName);
         if (FileExists(name) == 0) {
             NewLines(1);
             ShowText("File not found!", {.foreground = 12, .bell = 1, .lineEnd = 1, .center = 1});

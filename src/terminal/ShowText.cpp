@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "console/LocalScreen.h"
+#include "dos/DosText.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
@@ -135,9 +136,9 @@ void ShowText(const std::string& text, int foreground, int background, int blink
         if (column != 0) session.cursorColumn = int16_t(column);
         std::string t = text;
         if (letterCase == 1)
-            for (char& ch : t) ch = char(toupper(static_cast<unsigned char>(ch)));
+            t = Upper(t);
         else if (letterCase == -1)
-            for (char& ch : t) ch = char(tolower(static_cast<unsigned char>(ch)));
+            t = Lower(t);
 
         ShownText shown = TranslateHighlights(t, foreground, background, blink, session.rawText != 0);
         if (session.cursorRow < 1) session.cursorRow = 1;

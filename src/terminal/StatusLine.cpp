@@ -26,8 +26,6 @@ void PutMinutes(int row, int minutes) {
     Put(row, 74 - int(text.size()), text);
 }
 
-std::string HoursMinutes() { return ClockTimeText().substr(0, 5); }
-
 // The node number in two columns, yellow on red; returns the column behind it.
 int PutNode() {
     std::string node = std::to_string(session.node);
@@ -79,7 +77,7 @@ void StatusLine(int mode) {
         if (mode == kStatusTimes) {
             PutMinutes(24, session.minutesUsed);
             PutMinutes(25, session.minutesLeft);
-            Put(25, 75, HoursMinutes());
+            Put(25, 75, ClockHoursMinutes());
             RestoreWindow();
             return;
         }
@@ -106,7 +104,7 @@ void StatusLine(int mode) {
         Put(25, 27, counts);
         Put(25, 60, "HOME=Help");
         PutMinutes(25, session.minutesLeft);
-        Put(25, 75, HoursMinutes());
+        Put(25, 75, ClockHoursMinutes());
         RestoreWindow();
     });
 }

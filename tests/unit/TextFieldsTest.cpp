@@ -2,6 +2,7 @@
 // trims and slices, and reading and rewriting a drop file's lines.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,28 @@ TEST(TextFields, TrimsTakeBlanksOnlyAndSlicesTakeWhatThereIs) {
     EXPECT_EQ(MidText("12/2", 4, 2), "2");
     EXPECT_EQ(RightText("14:05", 2), "05");
     EXPECT_EQ(RightText("5", 2), "5");
+}
+
+// Letter case is ASCII's alone, whatever locale the sysop's terminal has set by then: a CP437 letter
+// (0x82, 0x9A) or a byte that is a letter in Latin-1 (0xE9) stays as it is.
+TEST(TextFields, LetterCaseIsAsciiOnlyUnderAnyLocale) {
+    const char* before = setlocale(LC_CTYPE, nullptr);
+    std::string saved = before ? before : "C";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        setlocale(LC_CTYPE, locale);
+        EXPECT_EQ(Upper("new.zip az\x82\x9A\xE9{"), "NEW.ZIP AZ\x82\x9A\xE9{") << locale;
+        EXPECT_EQ(Lower("NEW.ZIP AZ\x90\xC9@["), "new.zip az\x90\xC9@[") << locale;
+        EXPECT_EQ(UpperChar('b'), 'B');
+        EXPECT_EQ(UpperChar('\x81'), '\x81');
+    }
+    setlocale(LC_CTYPE, saved.c_str());
+}
+
+TEST(TextFields, FolderOfAPath) {
+    EXPECT_EQ(FolderOf("trovd.dat"), ".");
+    EXPECT_EQ(FolderOf("/trovd.dat"), "/");
+    EXPECT_EQ(FolderOf("/bbs/node1/door.sys"), "/bbs/node1");
+    EXPECT_EQ(FolderOf("node1/"), "node1");
 }
 
 TEST(TextFields, TakingALineTheFileDoesNotHaveIsAReadPastTheEnd) {
