@@ -38,9 +38,10 @@ StartOptions DoorOptions(Node& node, bool fixedClock = true) {
 
 // `trovander --attach` on a terminal of its own, started in another folder than the node's;
 // `runAs` comes before it on its command line (setpriv and its options).
-StartOptions AttachOptions(const Node& node, std::vector<std::string> runAs = {}) {
+StartOptions AttachOptions(const Node& node, std::vector<std::string> runAs = {},
+                           const std::string& program = TROVANDER_BIN) {
     StartOptions options;
-    runAs.insert(runAs.end(), {TROVANDER_BIN, "--attach", node.dir.path});
+    runAs.insert(runAs.end(), {program, "--attach", node.dir.path});
     options.program = runAs[0];
     options.args.assign(runAs.begin() + 1, runAs.end());
     options.folder = "/";
@@ -228,8 +229,10 @@ TEST(AttachedConsole, AnotherUserIsRefused) {
             ASSERT_EQ(chmod(node.dir.path.c_str(), 0755), 0);
             ASSERT_EQ(chmod(node.Path(kSocketName).c_str(), 0666), 0);
         }
+        TempDir programs;  // the other user may not reach the build
         DoorProcess stranger;
-        ASSERT_TRUE(stranger.Start(AttachOptions(node, {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"})));
+        ASSERT_TRUE(stranger.Start(AttachOptions(node, {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"},
+                                                 ProgramsForAnyUser(programs) + "/trovander")));
         EXPECT_TRUE(ReturnsWith(stranger, c.said, 1));
     }
     ASSERT_TRUE(ReachMenu(door));

@@ -78,13 +78,10 @@ int StartTransfer(DoorProcess& door, std::string_view keys, bool forGood = false
     return forGood ? door.GiveAwayLine() : door.LendLine();
 }
 
-// The receiver's exit status once it has ended by itself; -1 when it has not within a minute.
-int ReceiverEnd(Receiver& receiver) {
-    {
-        std::unique_lock<std::mutex> lock(receiver.mutex);
-        if (!receiver.ended.wait_for(lock, std::chrono::seconds(60), [&] { return receiver.exited; })) return -1;
-    }
-    return FinishReceiver(receiver);
+// The receiver's exit status once it has ended by itself; -1 when it has not within a minute, or soon
+// after the door ended.
+int ReceiverEnd(Receiver& receiver, DoorProcess& door) {
+    return AwaitReceiver(receiver, [&] { return door.WaitExit(0).ended; });
 }
 
 // Reads a lent line until these bytes have come; false when they do not within the harness's deadline.
@@ -210,7 +207,7 @@ TEST(Download, EveryProtocolDeliversTheFileAndRecordsTheCaller) {
         ASSERT_GE(line, 0) << door.Describe();
         Receiver receiver;
         ASSERT_TRUE(StartReceiver(receiver, p.receiver, received.path, line));
-        EXPECT_EQ(ReceiverEnd(receiver), 0);
+        EXPECT_EQ(ReceiverEnd(receiver, door), 0);
         door.ReturnLine();
 
         std::string sent = ReadFile(node.Path("special.zip"));
@@ -275,7 +272,7 @@ TEST(Download, CancelledTransferThenRetrySucceeds) {
     EXPECT_EQ(door.Raw().find("PRESS > B <", retry), std::string::npos);
     Receiver receiver;
     ASSERT_TRUE(StartReceiver(receiver, {"rz"}, received.path, line));
-    EXPECT_EQ(ReceiverEnd(receiver), 0);
+    EXPECT_EQ(ReceiverEnd(receiver, door), 0);
     door.ReturnLine();
     EXPECT_TRUE(ReadFile(received.Path("special.zip")) == ReadFile(node.Path("special.zip")));
 
@@ -407,7 +404,7 @@ TEST(Download, ZmodemCallerSeesTheSuccessScreenAndItsPause) {
     Receiver receiver;
     receiver.lateZfinEndMs = 1500;
     ASSERT_TRUE(StartReceiver(receiver, {"rz"}, received.path, line));
-    EXPECT_EQ(ReceiverEnd(receiver), 0);
+    EXPECT_EQ(ReceiverEnd(receiver, door), 0);
     door.ReturnLine();
     EXPECT_EQ(ReadFile(received.Path("special.zip")), ReadFile(node.Path("special.zip")));
     ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
@@ -440,7 +437,7 @@ TEST(Download, RequiredFileNamedLikeShellCommandsIsSentAsIs) {
     ASSERT_GE(line, 0) << door.Describe();
     Receiver receiver;
     ASSERT_TRUE(StartReceiver(receiver, {"rz"}, received.path, line));
-    EXPECT_EQ(ReceiverEnd(receiver), 0);
+    EXPECT_EQ(ReceiverEnd(receiver, door), 0);
     door.ReturnLine();
     EXPECT_TRUE(ReadFile(received.Path(name)) == bytes);
     ASSERT_TRUE(door.WaitForText("From this end, it appears you have successfully downloaded")) << door.Describe();

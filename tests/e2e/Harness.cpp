@@ -594,7 +594,8 @@ void DoorProcess::CloseTerminal(Screen screen) {
     if (terminal.master < 0 || !reader.joinable()) return;
     terminal.closeRequested = true;
     Wake();
-    changed.wait(guard, [&] { return terminal.master < 0; });
+    // The reader closes it at its next pass; bounded all the same, like every wait here.
+    changed.wait_until(guard, DeadlineIn(kDeadlineSeconds), [&] { return terminal.master < 0; });
 }
 
 int DoorProcess::LendLine() {
@@ -663,6 +664,20 @@ testing::AssertionResult DoorProcess::NoStrayProcess() const {
     failure << "processes left in the session of " << pid << ":";
     for (pid_t p : left) failure << "\n  " << p << " " << CommandLine(p);
     return failure;
+}
+
+std::string ProgramsForAnyUser(const TempDir& dir) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path, fs::perms(0755));
+    std::string bin = dir.Path("bin");
+    fs::create_directories(bin);
+    fs::permissions(bin, fs::perms(0755));
+    for (const char* program : {TROVANDER_BIN, DSZ_BIN}) {
+        std::string copy = bin + "/" + fs::path(program).filename().string();
+        fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms(0755));
+    }
+    return bin;
 }
 
 TempDir::TempDir() {

@@ -216,6 +216,11 @@ struct TempDir {
     std::string path;
 };
 
+// Copies of trovander and its dsz in a folder under `dir` that every user can enter and run, for the
+// tests that run the door as another user: the build itself may be out of that user's reach (a clone in
+// root's own folder, mode 0700). Returns the folder.
+std::string ProgramsForAnyUser(const TempDir& dir);
+
 // Writes the file with exactly these bytes (folders on the way are made); fails the test when it cannot.
 void WriteFile(const std::string& path, std::string_view bytes);
 // The file's bytes; "" when it cannot be read.

@@ -181,6 +181,25 @@ int FinishReceiver(Receiver& receiver, int waitSeconds) {
     return receiver.exitStatus;
 }
 
+int AwaitReceiver(Receiver& receiver, const std::function<bool()>& senderGone, int seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    // What the sender wrote last may still be on its way to the receiver when the sender has gone.
+    constexpr auto kGrace = std::chrono::seconds(3);
+    Clock::time_point gone{};
+    bool ended = false;
+    while (!ended) {
+        auto now = Clock::now();
+        if (now >= deadline) break;
+        if (gone == Clock::time_point{} && senderGone()) gone = now;
+        if (gone != Clock::time_point{} && now - gone >= kGrace) break;
+        std::unique_lock<std::mutex> lock(receiver.mutex);
+        ended = receiver.ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return receiver.exited; });
+    }
+    int status = FinishReceiver(receiver, ended ? 60 : 0);
+    return ended ? status : -1;
+}
+
 Receiver::~Receiver() {
     if (relay.joinable()) FinishReceiver(*this, 0);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -43,3 +44,9 @@ void CutLine(Receiver& receiver);
 // dropped line), waits up to waitSeconds for the receiver to exit (then kills it), stops the relay and
 // closes the line; returns the receiver's exit status.
 int FinishReceiver(Receiver& receiver, int waitSeconds = 60);
+
+// Waits for the receiver to end by itself, for `seconds` at most and for a moment at most once
+// senderGone() says the program that was sending has ended (nothing more will come: a door that could
+// not run its engine fails its test at once); then finishes it. The receiver's exit status when it
+// ended by itself, -1 when it had to be ended.
+int AwaitReceiver(Receiver& receiver, const std::function<bool()>& senderGone, int seconds = 60);

@@ -80,14 +80,9 @@ testing::AssertionResult ReceiveFile(DoorProcess& door, Receiver& receiver, cons
         door.ReturnLine();
         return testing::AssertionFailure() << "rx cannot be started";
     }
-    bool ended;
-    {
-        std::unique_lock<std::mutex> lock(receiver.mutex);
-        ended = receiver.ended.wait_for(lock, std::chrono::seconds(60), [&] { return receiver.exited; });
-    }
-    int status = FinishReceiver(receiver);
+    int status = AwaitReceiver(receiver, [&] { return door.WaitExit(0).ended; });
     door.ReturnLine();
-    if (!ended || status != 0) return testing::AssertionFailure() << "rx ended with " << status << door.Describe();
+    if (status != 0) return testing::AssertionFailure() << "rx ended with " << status << door.Describe();
     return testing::AssertionSuccess();
 }
 
@@ -236,10 +231,12 @@ TEST(Robustness, HangUpAtEveryPromptEndsThroughCarrierLoss) {
 // ---------------------------------------------------------------------------------------------------
 // Folders that are missing or cannot be written, files and programs that are not there.
 
-// Runs the door as an ordinary user when the tests run as root, for whom no folder is read-only.
-StartOptions AsOrdinaryUser(StartOptions options) {
+// Runs the door as an ordinary user when the tests run as root, for whom no folder is read-only; from
+// copies that user can reach, which `programs` holds.
+StartOptions AsOrdinaryUser(StartOptions options, const TempDir& programs) {
     if (geteuid() != 0) return options;
-    options.args.insert(options.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+    options.args.insert(options.args.begin(),
+                        {"--reuid=65534", "--regid=65534", "--clear-groups", ProgramsForAnyUser(programs) + "/trovander"});
     options.program = "/usr/bin/setpriv";
     return options;
 }
@@ -266,8 +263,9 @@ TEST(Robustness, ReadOnlyNodeFolderStillGetsItsDropFileBack) {
     MakeReadOnlyFolderWithWritableFiles(node);
     struct stat before {};
     ASSERT_EQ(stat(node.Path("DOOR.SYS").c_str(), &before), 0);
+    TempDir programs;
     DoorProcess door;
-    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options())));
+    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options(), programs)));
     ASSERT_TRUE(ToMenu(door)) << door.Describe();
     ASSERT_TRUE(door.Send("c"));
     EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
@@ -333,10 +331,10 @@ TEST(Robustness, UnwritableOrMissingPlacesEndInTheErrorTrap) {
         c.prepare(node);
         std::string dropFile = PathExists(node.Path("DOOR.SYS")) ? node.Path("DOOR.SYS") : node.Path("drop/DOOR.SYS");
         std::string dropBefore = ReadFile(dropFile);
-        TempDir received;
+        TempDir received, programs;
         DoorProcess door;
         Receiver receiver;
-        ASSERT_TRUE(door.Start(c.readOnly ? AsOrdinaryUser(node.Options()) : node.Options()));
+        ASSERT_TRUE(door.Start(c.readOnly ? AsOrdinaryUser(node.Options(), programs) : node.Options()));
         ASSERT_TRUE(c.walk(node, door, receiver, received.path)) << door.Describe();
         EXPECT_TRUE(door.ExitsWith(1)) << door.Describe();
         EXPECT_TRUE(door.WaitSessionEnd(5));
