@@ -1,10 +1,10 @@
 // The transfer front-end's pure parts: its command lines, the log line, the outcome and the reading
 // of the engine's progress text.
-#include "../../tools/dsz/DszArgs.h"
-#include "../../tools/dsz/DszLog.h"
-#include "../../tools/dsz/EngineOutput.h"
-
 #include <gtest/gtest.h>
+
+#include "dsz/DszArgs.h"
+#include "dsz/DszLog.h"
+#include "dsz/EngineOutput.h"
 
 namespace {
 

@@ -2,29 +2,18 @@
 // that turns the engine word into the engine's arguments, its log letter and its block size.
 #pragma once
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 struct DszProtocol {
-    const char* word;       // the engine word of the command line
-    bool moby;              // "-m" follows the word
+    const char* word;                     // the engine word of the command line
+    bool moby;                            // "-m" follows the word
     std::vector<std::string> engineArgs;  // the engine and its options; the file name follows "--"
-    char logCode;           // the log letter for a file sent
+    char logCode;                         // the log letter for a file sent
     unsigned blockSize;
 };
 
-// sx alone would wait twelve minutes for a receiver that never starts; "-t 20" makes it give up
-// after about half a minute, as sz and sb do by themselves.
-inline const std::vector<DszProtocol>& DszProtocols() {
-    static const std::vector<DszProtocol> table = {
-        {"sx", false, {"sx", "-t", "20"}, 'S', 128},
-        {"sb", false, {"sb", "-k"}, 'S', 1024},
-        {"sz", false, {"sz"}, 'z', 1024},
-        {"sz", true, {"sz", "--try-8k"}, 'z', 8192},
-    };
-    return table;
-}
+const std::vector<DszProtocol>& DszProtocols();
 
 struct DszRequest {
     const DszProtocol* protocol = nullptr;  // null when the command line is not understood
@@ -33,44 +22,10 @@ struct DszRequest {
     std::string problem;                     // why the command line is not understood
 };
 
-inline const char* const kDszUsage = "usage: dsz port N handshake both sx|sb|sz [-m] FILE";
+extern const char* const kDszUsage;
 
 // Words are compared without regard to letter case, as DOS programs take their options.
-inline bool DszWordIs(const std::string& word, const char* expected) {
-    size_t i = 0;
-    for (; expected[i] != '\0'; ++i) {
-        if (i >= word.size() ||
-            std::toupper(static_cast<unsigned char>(word[i])) !=
-                std::toupper(static_cast<unsigned char>(expected[i])))
-            return false;
-    }
-    return i == word.size();
-}
+bool DszWordIs(const std::string& word, const char* expected);
 
 // args are the command-line words after the program name.
-inline DszRequest ParseDszArgs(const std::vector<std::string>& args) {
-    DszRequest request;
-    auto fail = [&](std::string why) {
-        request.protocol = nullptr;
-        request.problem = std::move(why);
-        return request;
-    };
-    if (args.size() < 6) return fail("too few words on the command line");
-    if (!DszWordIs(args[0], "port")) return fail("expected \"port\", found \"" + args[0] + "\"");
-    const std::string& port = args[1];
-    if (port.empty() || port.size() > 3 || port.find_first_not_of("0123456789") != std::string::npos)
-        return fail("the port is not a number: \"" + port + "\"");
-    request.port = std::stoi(port);
-    if (!DszWordIs(args[2], "handshake") || !DszWordIs(args[3], "both"))
-        return fail("expected \"handshake both\", found \"" + args[2] + " " + args[3] + "\"");
-    bool moby = args.size() == 7 && DszWordIs(args[5], "-m");
-    if (args.size() != (moby ? 7u : 6u)) return fail("unexpected words after the engine word");
-    for (const DszProtocol& p : DszProtocols()) {
-        if (p.moby == moby && DszWordIs(args[4], p.word)) request.protocol = &p;
-    }
-    if (request.protocol == nullptr) {
-        return fail(moby ? "\"-m\" goes only with sz" : "unknown engine word \"" + args[4] + "\"");
-    }
-    request.file = args.back();
-    return request;
-}
+DszRequest ParseDszArgs(const std::vector<std::string>& args);

@@ -37,7 +37,7 @@ void WriteAll(int fd, const char* data, size_t size) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // the sysop's screen is gone; the transfer goes on
         data += n;
-        size -= static_cast<size_t>(n);
+        size -= size_t(n);
     }
 }
 
@@ -139,7 +139,7 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
     while ((got = read(report[0], &execErrno, sizeof execErrno)) < 0 && errno == EINTR) {
     }
     close(report[0]);
-    if (got == static_cast<ssize_t>(sizeof execErrno)) {
+    if (got == ssize_t(sizeof execErrno)) {
         close(progress[0]);
         WaitForEngine(pid);
         LineSignals::ForwardTo(0);
@@ -172,11 +172,11 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
         ssize_t n = read(progress[0], buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        WriteAll(STDERR_FILENO, buffer.data(), static_cast<size_t>(n));
-        ScanEngineOutput(seen, std::string_view(buffer.data(), static_cast<size_t>(n)));
+        WriteAll(STDERR_FILENO, buffer.data(), size_t(n));
+        ScanEngineOutput(seen, std::string_view(buffer.data(), size_t(n)));
         // Woken for every report, dsz would cost a fast engine a fifth of its speed; the sysop's screen
         // is no worse for seeing the reports in batches every few milliseconds.
-        if (static_cast<size_t>(n) < buffer.size()) {
+        if (size_t(n) < buffer.size()) {
             timespec pause{0, roomyPipe ? kProgressBatchNs : kProgressBatchNs / 10};
             nanosleep(&pause, nullptr);
         }

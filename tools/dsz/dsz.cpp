@@ -1,19 +1,19 @@
 // The transfer front-end the door runs as "dsz port N handshake both sz FILE": it sends the file over
 // its standard input and output with the engine for the protocol and appends the outcome to the log.
-#include "DszArgs.h"
-#include "DszLog.h"
-#include "Engine.h"
-
-#include "dos/DosFiles.h"
-#include "serial/LineSignals.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "dos/DosFiles.h"
+#include "dsz/DszArgs.h"
+#include "dsz/DszLog.h"
+#include "dsz/Engine.h"
+#include "serial/LineSignals.h"
 
 namespace {
 
@@ -31,9 +31,8 @@ bool SameFile(int a, int b) {
 // A closed standard descriptor would be taken by the next pipe and turn up where the engine writes.
 // A standard error that is the caller's line would put the engine's progress text into the transfer.
 void KeepStandardDescriptorsApart() {
-    for (int fd = 0; fd <= 2; ++fd) {
+    for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDWR);
-    }
     if (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO)) {
         int quiet = open("/dev/null", O_WRONLY);
         if (quiet >= 0) {
@@ -50,14 +49,6 @@ int Finish(const DszLogLine& line, int exitCode) {
         return exitCode != 0 ? exitCode : 1;
     }
     return exitCode;
-}
-
-std::string ResolvedName(const std::string& name) {
-    try {
-        return ResolveDosName(name);
-    } catch (...) {
-        return name;
-    }
 }
 
 }  // namespace
@@ -81,7 +72,7 @@ int main(int argc, char** argv) {
     const DszProtocol& protocol = *request.protocol;
     line.blockSize = protocol.blockSize;
 
-    std::string path = ResolvedName(request.file);
+    std::string path = ResolveDosName(request.file);
     line.name = DosLogName(path);
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
@@ -96,7 +87,7 @@ int main(int argc, char** argv) {
         Complain(request.file + ": " + std::strerror(errno));
         return Finish(line, 1);
     }
-    long size = static_cast<long>(info.st_size);
+    long size = long(info.st_size);
 
     EngineResult result = RunEngine(protocol.engineArgs, path);
     if (!result.started) Complain(result.whyNotStarted);
@@ -107,8 +98,6 @@ int main(int argc, char** argv) {
     line.cps = DszCps(line.bytes, result.elapsedMs);
     line.errors = result.retries;
     if (result.stalled) Complain(line.name + ": no progress for " + std::to_string(result.stallSeconds) + " s, stopped");
-    if (result.started && !sent) {
-        Complain(line.name + (carrierLost ? ": carrier lost" : ": not sent"));
-    }
+    if (result.started && !sent) Complain(line.name + (carrierLost ? ": carrier lost" : ": not sent"));
     return Finish(line, sent ? 0 : 1);
 }
