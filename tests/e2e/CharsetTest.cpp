@@ -212,6 +212,9 @@ TEST(Charset, ProbeAndWordsChooseTheBytes) {
         std::string start = kFirstProbe + (c.secondProbe ? kSecondProbe + kProbeErased : "") + kIntroClear;
         EXPECT_EQ(s.all.substr(0, start.size()), start) << Escaped(s.all.substr(0, 60));
         EXPECT_EQ(s.all.find(kSecondProbe) != std::string::npos, c.secondProbe);
+        // Whatever the terminal made of the box character, it is gone before the intro.
+        ScreenAfter probed(s.all.substr(0, s.all.size() - s.fromIntro.size()), c.utf8Terminal);
+        for (int r = 0; r < kRows; ++r) EXPECT_EQ(probed.rows[r], std::string(kColumns, ' ')) << "row " << r + 1;
         if (c.utf8Bytes) {
             EXPECT_EQ(s.fromIntro.find('\xDA'), std::string::npos);
             EXPECT_TRUE(ToCp437(s.fromIntro) == cp437.fromIntro) << "the UTF-8 stream is not the CP437 one re-encoded";
