@@ -46,6 +46,10 @@ std::string CallerBulletinText(const std::string& callerList);
 void RecordCaller(const std::string& bulletinPath);
 bool TransferLogSaysFailed(const std::vector<std::string>& lines, const std::string& requiredFile);
 
+// The engine's transfer log: "dszlog.log", or a file in a private folder when the node folder takes no
+// new file. Decided once per session.
+const std::string& TransferLogName();
+
 // The engine's command line for a protocol letter: "dsz port  1 handshake both sz FILE".
 std::string DszCommandLine(int commPort, char protocolLetter, const std::string& requiredFile);
 // The same line's words, as the engine is run with them.

@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
+#include "dos/DosFiles.h"
 #include "dos/DosText.h"
 #include "dos/RunCommand.h"
 #include "dos/Spawner.h"
 #include "door/Door.h"
 #include "session/DoorSession.h"
+#include "session/Endings.h"
 #include "terminal/Terminal.h"
 
 namespace {
@@ -43,8 +46,8 @@ const Protocol* FindProtocol(const std::string& answer) {
 // is told, so that the sysop's shell and other programs see the BBS's own.
 std::string EngineLogSetting() {
     char cwd[4096];
-    std::string log = "dszlog.log";
-    if (getcwd(cwd, sizeof cwd)) log = std::string(cwd) + "/" + log;
+    std::string log = TransferLogName();
+    if (log[0] != '/' && getcwd(cwd, sizeof cwd)) log = std::string(cwd) + "/" + log;
     return "DSZLOG=" + log;
 }
 
@@ -114,12 +117,14 @@ Screen TransferRun(char protocolLetter) {
     NewLines(2);
     ShowText("Here it comes. Catch it!", {.foreground = 10, .blink = 1, .lineEnd = 1, .center = 1});
     if (session.connectSpeed == "LOCAL") return LocalRefusal();
-    RunCommand("if exist dszlog.log del dszlog.log");
+    const std::string& log = TransferLogName();
+    RunCommand("if exist " + log + " del " + log);
     ClearScreen(0);
     // An engine that hangs holds the caller's line no longer than the caller's time: it is stopped then,
     // and the transfer counts as failed.
-    RunProgram(DszWords(session.commPort, protocolLetter, door.requiredFile),
-               {.timeoutSeconds = EngineTimeBound(), .environment = {EngineLogSetting()}});
+    if (int why = RunProgram(DszWords(session.commPort, protocolLetter, door.requiredFile),
+                             {.timeoutSeconds = EngineTimeBound(), .environment = {EngineLogSetting()}}))
+        LogFailure(DosError::Number(DosErrorNumber(why)), "dsz could not be started: " + std::string(strerror(why)));
     // The caller's receiver may still be sending its protocol's tail (ZModem's last header ends in CR
     // LF), which the next screen would take for the caller's Enter.
     DiscardCallerInput();

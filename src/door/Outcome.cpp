@@ -127,13 +127,14 @@ bool TransferLogSaysFailed(const std::vector<std::string>& lines, const std::str
 }
 
 Screen CheckTransfer() {
-    RunCommand("if not exist dszlog.log copy trovd.def dszlog.log");
-    bool failed = TransferLogSaysFailed(ReadTextLines("dszlog.log"), door.requiredFile);
+    const std::string& log = TransferLogName();
+    RunCommand("if not exist " + log + " copy trovd.def " + log);
+    bool failed = TransferLogSaysFailed(ReadTextLines(log), door.requiredFile);
     return failed ? TransferFailed() : TransferSucceeded();
 }
 
 Screen TransferFailed() {
-    RunCommand("del dszlog.log");
+    RunCommand("del " + TransferLogName());
     WriteSysopNotice(false);
     for (;;) {
         ClearScreen(0);
@@ -163,7 +164,7 @@ Screen TransferFailed() {
 Screen TransferSucceeded() {
     // The log says the caller has the file: the records go first, so a caller who hangs up as the
     // engine ends is still on record (and the log is gone) before the next byte finds the line down.
-    RunCommand("del dszlog.log");
+    RunCommand("del " + TransferLogName());
     RewriteCallerRecord();
     RecordCaller(door.callerBulletin);
     WriteSysopNotice(true);

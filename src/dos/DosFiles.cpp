@@ -429,7 +429,12 @@ void WithFileLock(const std::string& name, const std::function<void()>& body) {
     std::string path = FollowLinks(CheckedName(name));
     for (;;) {
         int fd = OpenDosFile(path, O_RDWR | O_CREAT, 0666);
-        if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = OpenDosFile(path, O_RDONLY);
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+            // A file that is not there in a folder that takes no new one: the refusal is the failure.
+            int refused = errno;
+            fd = OpenDosFile(path, O_RDONLY);
+            if (fd < 0 && errno == ENOENT) errno = refused;
+        }
         if (fd < 0) ThrowDosError(errno, path);
         struct stat locked {};
         if (fstat(fd, &locked) != 0) CloseAndThrow(fd, errno, path);

@@ -84,30 +84,68 @@ void WaitFor(pid_t pid, int timeoutSeconds) {
     if (pidfd >= 0) close(pidfd);
 }
 
-// The child's side between fork and exec: only calls that are safe there.
-// ownSession: a session of its own, without a controlling terminal (see RunShell).
-[[noreturn]] void StartChild(const char* path, char* const argv[], char* const envp[], const int from[3],
-                             const char* failure, bool ownSession) {
-    if (ownSession && setsid() < 0) _exit(127);
-    int high[3];
-    for (int i = 0; i < 3; ++i)
-        if ((high[i] = fcntl(from[i], F_DUPFD, 10)) < 0) _exit(127);
-    for (int i = 0; i < 3; ++i)
-        if (dup2(high[i], i) < 0) _exit(127);
-    if (close_range(3, ~0U, 0) != 0) {
-        rlimit limit{};
-        int last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? int(limit.rlim_cur) : 65536;
-        for (int fd = 3; fd < last; ++fd) close(fd);
+// Closes every descriptor from `from` on except the ones in keep (any order, -1 ignored).
+void CloseAllBut(int from, const int keep[], int count) {
+    int sorted[4];
+    int n = 0;
+    for (int i = 0; i < count && n < 4; ++i) {
+        if (keep[i] < from) continue;
+        int at = n++;
+        for (; at > 0 && sorted[at - 1] > keep[i]; --at) sorted[at] = sorted[at - 1];
+        sorted[at] = keep[i];
     }
-    // The door's own handlers and ignored signals (SIGPIPE, the line signals) are not the program's.
-    LineSignals::RestoreDefaultsInChild();
-    execve(path, argv, envp);
-    const char* why = strerrordesc_np(errno);
+    unsigned next = unsigned(from);
+    for (int i = 0; i <= n; ++i) {
+        unsigned end = i < n ? unsigned(sorted[i]) : ~0U;
+        if (end > next && close_range(next, end - 1, 0) != 0) {
+            rlimit limit{};
+            unsigned last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? unsigned(limit.rlim_cur)
+                                                                                            : 65536;
+            for (unsigned fd = next; fd < std::min(end, last); ++fd) close(int(fd));
+        }
+        if (i < n) next = unsigned(sorted[i]) + 1;
+    }
+}
+
+[[noreturn]] void ChildFailed(int err, const char* failure, int reportFd) {
+    (void)!write(reportFd, &err, sizeof err);
+    const char* why = strerrordesc_np(err);
     if (!why) why = "cannot be started";
     (void)!write(STDERR_FILENO, failure, strlen(failure));
     (void)!write(STDERR_FILENO, why, strlen(why));
     (void)!write(STDERR_FILENO, "\r\n", 2);
     _exit(127);
+}
+
+// The child's side between fork and exec: only calls that are safe there. The program gets the three
+// descriptors it is given and nothing else, and the door's other descriptors are closed before any is
+// copied, so that a low limit on open files still leaves room for the copies. A failure goes to the
+// door as an errno on reportFd (closed at exec).
+// ownSession: a session of its own, without a controlling terminal (see RunShell).
+[[noreturn]] void StartChild(const char* path, char* const argv[], char* const envp[], const int given[3],
+                             const char* failure, int reportFd, bool ownSession) {
+    auto fail = [&](int err) { ChildFailed(err, failure, reportFd); };
+    if (ownSession && setsid() < 0) fail(errno);
+    int from[3] = {given[0], given[1], given[2]};
+    const int keep[4] = {from[0], from[1], from[2], reportFd};
+    CloseAllBut(3, keep, 4);
+    // A standard descriptor that is to become another one would be overwritten before its turn: it is
+    // moved above the three first.
+    for (int i = 0; i < 3; ++i)
+        if (from[i] < 3 && from[i] != i && (from[i] = fcntl(from[i], F_DUPFD_CLOEXEC, 3)) < 0) fail(errno);
+    for (int i = 0; i < 3; ++i) {
+        if (from[i] == i) {
+            if (fcntl(i, F_SETFD, 0) != 0) fail(errno);
+        } else if (dup2(from[i], i) < 0) {
+            fail(errno);
+        }
+    }
+    const int keepReport[1] = {reportFd};
+    CloseAllBut(3, keepReport, 1);
+    // The door's own handlers and ignored signals (SIGPIPE, the line signals) are not the program's.
+    LineSignals::RestoreDefaultsInChild();
+    execve(path, argv, envp);
+    ChildFailed(errno, failure, reportFd);
 }
 
 // The door's environment with the settings ("NAME=value") made for one program put over it.
@@ -132,15 +170,19 @@ std::vector<char*> Pointers(const std::vector<std::string>& texts) {
     return pointers;
 }
 
-// Run path with args on the given standard descriptors (-1: /dev/null) and wait for it.
-void Spawn(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
-           const ProgramOptions& options, bool ownSession = false) {
-    int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+// Run path with args on the given standard descriptors (-1: /dev/null) and wait for it; 0, or the
+// errno of what kept it from starting.
+int Spawn(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
+          const ProgramOptions& options, bool ownSession = false) {
+    bool needsNull = in < 0 || out < 0 || err < 0;
+    int devNull = needsNull ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
     int from[3] = {in < 0 ? devNull : in, out < 0 ? devNull : out, err < 0 ? devNull : err};
-    if (from[0] < 0 || from[1] < 0 || from[2] < 0) {
-        Report(args[0] + ": " + strerror(errno));
+    int report[2] = {-1, -1};
+    if (from[0] < 0 || from[1] < 0 || from[2] < 0 || pipe2(report, O_CLOEXEC) != 0) {
+        int why = errno;
+        Report(args[0] + ": " + strerror(why));
         if (devNull >= 0) close(devNull);
-        return;
+        return why;
     }
     std::vector<char*> argv = Pointers(args);
     std::vector<std::string> environment = EnvironmentWith(options.environment);
@@ -172,21 +214,29 @@ void Spawn(const std::string& path, const std::vector<std::string>& args, int in
     // A hang-up between the fork and the child's pid being known still reaches the child.
     LineSignals::Hold();
     pid_t pid = fork();
-    if (pid == 0) StartChild(path.c_str(), argv.data(), envp.data(), from, failure.c_str(), ownSession);
-    int forkErrno = errno;
+    if (pid == 0) StartChild(path.c_str(), argv.data(), envp.data(), from, failure.c_str(), report[1], ownSession);
+    int startErrno = pid < 0 ? errno : 0;
     if (pid > 0) LineSignals::ForwardTo(pid);
     LineSignals::Release();
+    close(report[1]);
     if (pid < 0) {
-        Report(failure + strerror(forkErrno));
+        Report(failure + strerror(startErrno));
     } else {
+        // The report's end closes at exec: nothing to read means the program is running.
+        ssize_t got;
+        while ((got = read(report[0], &startErrno, sizeof startErrno)) < 0 && errno == EINTR) {
+        }
+        if (got != ssize_t(sizeof startErrno)) startErrno = 0;
         WaitFor(pid, options.timeoutSeconds);
         LineSignals::ForwardTo(0);
     }
+    close(report[0]);
 
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     for (const SavedFlags& s : saved) fcntl(s.fd, F_SETFL, s.flags);
-    close(devNull);
+    if (devNull >= 0) close(devNull);
+    return startErrno;
 }
 
 // The sysop's screen is handed to the program and taken back however the run ends.
@@ -225,18 +275,18 @@ std::string FindProgram(const std::string& word) {
     return "";
 }
 
-void RunProgram(const std::vector<std::string>& words, const ProgramOptions& options) {
-    if (words.empty() || words[0].empty()) return;
+int RunProgram(const std::vector<std::string>& words, const ProgramOptions& options) {
+    if (words.empty() || words[0].empty()) return 0;
     for (const std::string& w : words)
-        if (w.find('\0') != std::string::npos) return;
+        if (w.find('\0') != std::string::npos) return 0;
     TerminalHandover handover;
     std::string path = FindProgram(words[0]);
     if (path.empty()) {
         Report(words[0] + ": Bad command or file name");
-        return;
+        return 0;
     }
-    Spawn(path, words, SerialPort::InputFd(), SerialPort::OutputFd(), handover.active ? LocalTerminalOutputFd() : -1,
-          options);
+    return Spawn(path, words, SerialPort::InputFd(), SerialPort::OutputFd(),
+                 handover.active ? LocalTerminalOutputFd() : -1, options);
 }
 
 // On the door's own terminal the shell is a job of the door's session, with the job control the

@@ -10,14 +10,16 @@
 // running program searched first), the others its arguments exactly as given (an argument that is
 // data, such as a configured file path, may hold blanks); the caller's line is its standard input and
 // output, the sysop's terminal (or nothing) its standard error. A program that cannot be found or
-// started is reported on the sysop's terminal and otherwise ignored, like its exit status.
+// started is reported on the sysop's terminal; its exit status is ignored. Returns 0, or the errno that
+// kept a program that was found from starting (no pipe, fork or descriptor to be had, a failed exec),
+// for the caller to log.
 struct ProgramOptions {
     // A program still running after this (0: no bound) is sent SIGTERM, and SIGKILL a few seconds later.
     int timeoutSeconds = 0;
     // "NAME=value" settings for this program alone, over the door's own environment.
     std::vector<std::string> environment{};
 };
-void RunProgram(const std::vector<std::string>& words, const ProgramOptions& options = {});
+int RunProgram(const std::vector<std::string>& words, const ProgramOptions& options = {});
 
 // The sysop's interactive shell ($SHELL, else /bin/sh) on the sysop's terminal; without one there is
 // nobody to run it for. The bound is as ProgramOptions'.

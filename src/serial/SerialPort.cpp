@@ -54,6 +54,7 @@ struct Line {
     bool down = false;
     bool heldByCaller = false;  // the caller sent XOFF and no XON yet
     bool telnet = false;        // the inherited socket: telnet framing both ways
+    bool dropHeldOutput = false;  // the session is ending past its limits: output no longer waits
     SavedTty ttys[2];
     int ttyCount = 0;
     uint8_t buffer[kBufferSize];
@@ -63,6 +64,8 @@ struct Line {
 
 Line line;
 bool eventArmed = false;
+void (*outputWaitCheck)() = nullptr;
+bool inOutputWaitCheck = false;
 // The device of the last Open that found it, so that a re-open after the device went away (a pty whose
 // master side closed) reads as a dropped line rather than a broken installation.
 std::string lastDevicePath;
@@ -449,6 +452,16 @@ void SendString(const std::string& composed) {
         // let us go on: then what does not fit is lost, as in a UART overrun. A tty that obeys XOFF
         // itself sees the XON only in input it can still take in, so there the input is read whenever
         // the output cannot go on.
+        if (line.dropHeldOutput) return;
+        if (outputWaitCheck && !inOutputWaitCheck) {
+            // Whatever the check sends (the session's last words) cannot come back here.
+            struct Checking {
+                Checking() { inOutputWaitCheck = true; }
+                ~Checking() { inOutputWaitCheck = false; }
+            } checking;
+            outputWaitCheck();
+            if (line.dropHeldOutput) return;
+        }
         bool room = line.count < kBufferSize;
         bool overrun = !room && (line.heldByCaller || line.kernelFlow);
         pollfd p[2] = {{line.outFd, short(line.heldByCaller ? 0 : POLLOUT), 0},
@@ -458,6 +471,9 @@ void SendString(const std::string& composed) {
         lookAtLine = true;
     }
 }
+
+void SetOutputWaitCheck(void (*check)()) { outputWaitCheck = check; }
+void DropHeldOutput() { line.dropHeldOutput = true; }
 
 void ArmCarrierEvent(bool armed) { eventArmed = armed; }
 bool CarrierEventArmed() { return eventArmed; }

@@ -23,6 +23,12 @@ int CarrierLost();   // 1 when the line is open and down
 // The text as the screens composed it (CP437), in the caller's character set (CallerCharset.h).
 void SendString(const std::string& text);
 
+// Called about four times a second while SendString waits for the caller to take output (XOFF, or a
+// caller who reads nothing), so that the time limits still count; it may end the session by throwing.
+void SetOutputWaitCheck(void (*check)());
+// From now on output is never waited for: what the line does not take at once is dropped.
+void DropHeldOutput();
+
 // The carrier-lost event: while armed, SendString and ByteAvailable throw CarrierLostEvent when they
 // find the line down (the rest of the text is dropped).
 void ArmCarrierEvent(bool armed);

@@ -125,6 +125,7 @@ void TakeInheritedLine() {
 void OpenCallerLine() {
     SerialPort::Open(session.commPort, session.portIrq, 8, 0, 0, 3);
     SerialPort::ArmCarrierEvent(true);
+    SerialPort::SetOutputWaitCheck(WatchTimeWhileOutputWaits);
 }
 
 void StartSession() {

@@ -54,17 +54,21 @@ void RestoreWindow() {
 
 }  // namespace
 
+void CountMinutes() {
+    int current = MinuteOfDay();
+    if (current < session.startMinute) current += 1440;
+    session.currentMinute = int16_t(current);
+    session.minutesInDoor = int16_t(current - session.startMinute);
+    int used = current - session.logonMinute;
+    if (used < 0) used += 1440;
+    session.minutesUsed = int16_t(used);
+    int left = session.minutesGiven - session.timeAdjust - session.minutesInDoor;
+    session.minutesLeft = int16_t(left < 1 ? 0 : left);
+}
+
 void StatusLine(int mode) {
     TrapGuard([&] {
-        int current = MinuteOfDay();
-        if (current < session.startMinute) current += 1440;
-        session.currentMinute = int16_t(current);
-        session.minutesInDoor = int16_t(current - session.startMinute);
-        int used = current - session.logonMinute;
-        if (used < 0) used += 1440;
-        session.minutesUsed = int16_t(used);
-        int left = session.minutesGiven - session.timeAdjust - session.minutesInDoor;
-        session.minutesLeft = int16_t(left < 1 ? 0 : left);
+        CountMinutes();
 
         if (!SysopSees()) return;
         LocalSetWindow(1, 25);

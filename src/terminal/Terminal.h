@@ -45,6 +45,9 @@ enum StatusLineMode : int {
     kStatusTimes = 2,
 };
 void StatusLine(int mode);
+// The session's minute counts (current, in the door, used, left) brought up to the clock, as each
+// status line does.
+void CountMinutes();
 void ToggleStatusHelp();
 
 // File display and pauses.
@@ -59,6 +62,10 @@ void WatchTime(int32_t& lastActivity);
 // Throws away what the caller has sent, and goes on doing so until the line has been quiet for a
 // moment (a few seconds at most, so that a caller who never stops sending cannot hold the door).
 void DiscardCallerInput();
+// For the line while output waits for the caller (XOFF, or a caller who reads nothing): when the time
+// limit or the inactivity limit has run out meanwhile, what is held is dropped and the session ends as
+// WatchTime ends it.
+void WatchTimeWhileOutputWaits();
 
 // The sysop keys of the local keyboard; returns true when the key ends the ReadInput call (the chat's Esc).
 bool SysopKey(uint16_t code);

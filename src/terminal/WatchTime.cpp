@@ -41,6 +41,18 @@ void RecheckLine() {
 
 }  // namespace
 
+void WatchTimeWhileOutputWaits() {
+    int32_t idle = TimeOfDaySeconds() - session.lastActivity;
+    if (idle < 0) idle += 86400;
+    int32_t limit = session.inactivityLimit < 60 ? 300 : session.inactivityLimit;
+    CountMinutes();
+    if (idle <= limit && session.minutesLeft >= 2) return;
+    // From here the caller gets what the line takes at once; the session's end must not wait either.
+    SerialPort::DropHeldOutput();
+    int32_t lastActivity = session.lastActivity;
+    WatchTime(lastActivity);
+}
+
 void WatchTime(int32_t& lastActivity) {
     CoreGuard([&] {
         int32_t now = TimeOfDaySeconds();

@@ -82,20 +82,29 @@ TEST(Flood, MenuBytesThatChooseNothingAreIgnored) {
     EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
 }
 
-// A caller who pastes while the door asks the terminal for its cursor position: the probe ends at its
-// bound of two seconds however the bytes keep coming, and what came is looked at once, byte by byte.
-// The terminal does not answer, so the session goes on without ANSI.
+// A caller who pastes while the door asks the terminal for its cursor position, and keeps pasting: the
+// probe ends at its bound of two seconds however the bytes keep coming, and what came is looked at once,
+// byte by byte. The terminal does not answer, so the session goes on without ANSI.
 TEST(Flood, PasteDuringTheAnsiProbe) {
     Node node;
     node.Write();
     DoorProcess door;
     ASSERT_TRUE(door.Start(node.Options(/*answerAnsi=*/false)));
     ASSERT_TRUE(door.WaitForRaw("\x1b[6n")) << door.Describe();
+    const std::string intro = "This program will send you that file.";
+    const std::string piece(1 << 16, '\x01');
     auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(SendAll(door, std::string(2 << 20, '\x01')));
-    ASSERT_TRUE(door.WaitForText("This program will send you that file.")) << door.Describe();
-    printf("paste during the probe: the intro after %.1f s\n",
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    size_t pasted = 0;
+    while (door.Raw().find(intro) == std::string::npos &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        ASSERT_TRUE(door.Send(piece));
+        pasted += piece.size();
+    }
+    // The paste goes on until the intro is there: a probe that waited for the paste to end never ends.
+    ASSERT_NE(door.Raw().find(intro), std::string::npos) << "no intro while the caller pasted" << door.Describe();
+    ASSERT_TRUE(door.WaitForText(intro)) << door.Describe();
+    printf("paste during the probe: the intro after %.1f s and %zu kB\n",
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), pasted >> 10);
     std::string raw = door.Raw();
     EXPECT_EQ(raw.find("\x1b[", raw.find("\x1b[6n") + 1), std::string::npos) << "ANSI after a probe nobody answered";
     ASSERT_TRUE(door.Send("\r"));

@@ -661,5 +661,245 @@ TEST(Robustness, FullDiskNeverTurnsAFailedTransferIntoASuccess) {
     EXPECT_EQ(ReadFile(node.Path("caller.rec")), "ADA CALLER\r\nRIVERTON, WY\r\nline 3\r\n");
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Files, locks and callers that would hold the door or cost a record.
+
+// Another process holds the caller list's lock and hangs. The caller hangs up while the door waits
+// for it: the door still ends within the few seconds a BBS allows, gives the drop file back, and logs
+// what it could not write.
+TEST(Robustness, StaleLockHolderCannotKeepAHungUpDoor) {
+    Node node;
+    node.Write();
+    WriteFile(node.Path("trovd.dat"), "");
+    pid_t holder = fork();
+    if (holder == 0) {
+        setsid();
+        execl("/usr/bin/flock", "flock", node.Path("trovd.dat").c_str(), "sleep", "600", (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(holder, 0);
+    struct Holder {
+        pid_t pid;
+        ~Holder() {
+            kill(-pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } ended{holder};
+    DoorProcess door;
+    Receiver receiver;
+    TempDir received;
+    ASSERT_TRUE(door.Start(node.Options()));
+    ASSERT_TRUE(ToConfirmation(door)) << door.Describe();
+    ASSERT_TRUE(ReceiveFile(door, receiver, received.path));
+    // The caller record goes first; then the door waits for the list.
+    ASSERT_TRUE(door.WaitUntil([&] { return ReadFile(node.Path("caller.rec")).ends_with(" 1\r\n 39\r\n 0\r\n"); },
+                               "the caller record rewritten"));
+    auto hungUp = SteadyClock::now();
+    door.HangUp();
+    EXPECT_TRUE(door.ExitsWith(0, 5)) << door.Describe();
+    printf("hang-up while the list was locked: the door ended %.2f s later\n", SecondsSince(hungUp));
+    ExpectDoorSysWrittenBack(node);
+    EXPECT_TRUE(IsErrorLogLine(ReadFile(node.Path("MARLST.ERR")), 70));
+    EXPECT_NE(door.StderrLog().find("trovd.dat is locked by another process: the caller list and trovd.bbs were "
+                                    "not written; logged in MARLST.ERR"),
+              std::string::npos)
+        << door.StderrLog();
+    EXPECT_EQ(ReadFile(node.Path("trovd.dat")), "");
+    EXPECT_FALSE(PathExists(node.Path("trovd.bbs")));
+    EXPECT_NE(ReadFile(node.Path("lastcall.txt")).find("They now have a copy of special.zip"), std::string::npos);
+}
+
+// A pipe (made with mkfifo, nobody writing) in place of a file the door opens would hold open() for
+// good: it is a bad file, found at once, logged, and named on standard error.
+TEST(Robustness, PipeInPlaceOfAFileIsABadFile) {
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<testing::AssertionResult(DoorProcess&)> walk;
+    } cases[] = {
+        {"drop file", "DOOR.SYS", [](DoorProcess&) { return testing::AssertionSuccess(); }},
+        {"caller record", "caller.rec", [](DoorProcess&) { return testing::AssertionSuccess(); }},
+        {"help file", "helpfile.txt",
+         [](DoorProcess& door) {
+             if (auto r = ToMenu(door); !r) return r;
+             return door.Send("b");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node node;
+        node.Write();
+        std::remove(node.Path(c.file).c_str());
+        ASSERT_EQ(mkfifo(node.Path(c.file).c_str(), 0644), 0);
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(node.Options()));
+        ASSERT_TRUE(c.walk(door)) << door.Describe();
+        EXPECT_TRUE(door.ExitsWith(1)) << door.Describe();
+        EXPECT_TRUE(IsErrorLogLine(ReadFile(node.Path("MARLST.ERR")), 75));
+        EXPECT_NE(door.StderrLog().find(std::string(c.file) + ": it cannot be used as a file"), std::string::npos)
+            << door.StderrLog();
+    }
+}
+
+// On an unattended node the error line is written before anything is shown or waited for, and the
+// door ends without the sysop's pauses: a BBS that sends SIGHUP, SIGTERM and, three seconds later,
+// SIGKILL still finds the line. Here the failure is one of the core operations (the help file is a
+// pipe), which show the "ERROR!" banner first.
+TEST(Robustness, ErrorLineIsWrittenBeforeTheBBSKillsAnUnattendedDoor) {
+    Node node;
+    node.Write();
+    std::remove(node.Path("helpfile.txt").c_str());
+    ASSERT_EQ(mkfifo(node.Path("helpfile.txt").c_str(), 0644), 0);
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(node.Options()));
+    ASSERT_TRUE(ToMenu(door)) << door.Describe();
+    ASSERT_TRUE(door.Send("b"));
+    EXPECT_TRUE(door.WaitUntil([&] { return PathExists(node.Path("MARLST.ERR")); }, "the error line", 3));
+    door.Signal(SIGHUP);
+    door.Signal(SIGTERM);
+    EXPECT_TRUE(door.ExitsWith(1, 3)) << door.Describe();
+    EXPECT_TRUE(IsErrorLogLine(ReadFile(node.Path("MARLST.ERR")), 75));
+}
+
+// The caller hangs up as the receiver ends, the moment the engine logs its success. Whatever the
+// engine made of it, the door's record is whole: a caller the log says has the file is in the caller
+// record, the list, the bulletin and the notice before the door sends another byte; the log is gone.
+// The caller's name holds an ESC, which the list, the bulletin and the notice show as "?".
+TEST(Robustness, HangUpAsTheTransferEndsLeavesAWholeRecord) {
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        Node node;
+        node.doorSys[9] = "ADA\x1b[2JCALLER";
+        node.Write();
+        WriteFile(node.Path("caller.rec"), "ADA\x1b]0;X\x07 CALLER\r\nRIVERTON, WY\r\nline 3\r\n");
+        DoorProcess door;
+        TempDir received;
+        Receiver receiver;
+        ASSERT_TRUE(door.Start(node.Options()));
+        ASSERT_TRUE(ToConfirmation(door)) << door.Describe();
+        int fd = StartTransfer(door, /*forGood=*/true);
+        ASSERT_GE(fd, 0) << door.Describe();
+        ASSERT_TRUE(StartReceiver(receiver, {"rx", "special.zip"}, received.path, fd));
+        {
+            std::unique_lock<std::mutex> lock(receiver.mutex);
+            ASSERT_TRUE(receiver.ended.wait_for(lock, std::chrono::seconds(60), [&] { return receiver.exited; }));
+        }
+        FinishReceiver(receiver, 0);  // the line goes with the receiver
+        EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+        EXPECT_FALSE(PathExists(node.Path("dszlog.log")));
+        EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+        ExpectDoorSysWrittenBack(node);
+        std::string notice = ReadFile(node.Path("lastcall.txt"));
+        ASSERT_FALSE(notice.empty()) << "no notice: the outcome was lost";
+        if (NoticeSaysFailed(node)) {
+            EXPECT_FALSE(PathExists(node.Path("trovd.dat")));
+            continue;
+        }
+        EXPECT_TRUE(notice.starts_with(" \r\nADA?]0;X? CALLER went through The Trovander Door ")) << Escaped(notice);
+        std::string list = ReadFile(node.Path("trovd.dat"));
+        EXPECT_TRUE(list.starts_with("ADA?[2JCALLER" + std::string(21, ' '))) << Escaped(list);
+        EXPECT_NE(ReadFile(node.Path("trovd.bbs")).find(list), std::string::npos);
+        EXPECT_NE(ReadFile(node.Path("caller.rec")).find("\r\n 1\r\n 39\r\n 0\r\n"), std::string::npos);
+    }
+}
+
+// A node folder that cannot be listed (mode 0333) with the caller list in it: the line goes into that
+// list, which the bulletin is made from, not into a new file beside it.
+TEST(Robustness, UnlistableNodeFolderKeepsOneCallerList) {
+    Node node;
+    node.Write();
+    const std::string old = "OLD CALLER" + std::string(24, ' ') + "12-19-2026          09:00:00\r\n";
+    WriteFile(node.Path("trovd.dat"), old);
+    for (const auto& entry : fs::directory_iterator(node.dir.path)) fs::permissions(entry.path(), fs::perms(0666));
+    fs::permissions(node.dir.path, fs::perms(0333));
+    DoorProcess door;
+    Receiver receiver;
+    TempDir received;
+    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options())));
+    ASSERT_TRUE(ToSuccessPause(door, receiver, received.path)) << door.Describe();
+    ASSERT_TRUE(door.Send("\r"));
+    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+    fs::permissions(node.dir.path, fs::perms(0755));
+    std::string list = ReadFile(node.Path("trovd.dat"));
+    EXPECT_TRUE(list.starts_with(old)) << Escaped(list);
+    EXPECT_EQ(list.size(), old.size() + 64) << Escaped(list);
+    EXPECT_NE(ReadFile(node.Path("trovd.bbs")).find(list), std::string::npos);
+    EXPECT_FALSE(PathExists(node.Path("TROVD.Dat")));
+}
+
+// A read-only node folder whose files are writable: the download works (the engine's log goes where
+// the door can write it) and every record is rewritten in place.
+TEST(Robustness, ReadOnlyNodeFolderDownloadWorks) {
+    Node node;
+    node.Write();
+    for (const char* name : {"trovd.dat", "trovd.bbs", "lastcall.txt"}) WriteFile(node.Path(name), "");
+    MakeReadOnlyFolderWithWritableFiles(node);
+    DoorProcess door;
+    Receiver receiver;
+    TempDir received;
+    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options())));
+    ASSERT_TRUE(ToSuccessPause(door, receiver, received.path)) << door.Describe();
+    ASSERT_TRUE(door.Send("\r"));
+    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+    fs::permissions(node.dir.path, fs::perms(0755));
+    ExpectCallerRecorded(node);
+    ExpectDoorSysWrittenBack(node);
+    EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+    EXPECT_EQ(TemporaryFiles(node.dir.path), std::vector<std::string>{});
+}
+
+// With an open-file limit of 12 the engine still starts (it gets its three descriptors and nothing
+// else) and the caller gets the file.
+TEST(Robustness, LowDescriptorLimitStillStartsTheEngine) {
+    Node node;
+    node.Write();
+    StartOptions options = node.Options();
+    options.args.insert(options.args.begin(), {"--nofile=12:12", options.program});
+    options.program = "/usr/bin/prlimit";
+    DoorProcess door;
+    Receiver receiver;
+    TempDir received;
+    ASSERT_TRUE(door.Start(options));
+    ASSERT_TRUE(ToSuccessPause(door, receiver, received.path)) << door.Describe();
+    ExpectCallerRecorded(node);
+    ASSERT_TRUE(door.Send("\r"));
+    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+    EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+}
+
+// The caller stops the door's output with XOFF and then says nothing. The door's clock runs 60 times
+// as fast: with three minutes left the time limit runs out while the help screen waits to go out, with
+// an hour left the five minutes of inactivity do; either way the session ends as it would at a prompt,
+// what cannot be sent is dropped and the drop file goes back.
+TEST(Robustness, OutputHeldByXoffStillEndsAtTheTimeLimits) {
+    const struct {
+        const char* name;
+        const char* minutesLeft;
+    } cases[] = {{"time limit", "3"}, {"inactivity", "60"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node node;
+        node.doorSys[17] = std::to_string(std::stoi(c.minutesLeft) * 60);
+        node.doorSys[18] = c.minutesLeft;
+        node.Write();
+        // An ANSI screen goes out whole, far more than the line holds.
+        WriteFile(node.Path("helpfile.txt"), "\x1b[s\r\n" + Repeat(std::string(78, 'h') + "\r\n", 4000));
+        StartOptions options = node.Options();
+        options.args.insert(options.args.begin(), {"-f", "+0 x60", options.program});
+        options.program = "/usr/bin/faketime";
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(options));
+        ASSERT_TRUE(ToMenu(door)) << door.Describe();
+        ASSERT_TRUE(door.Send("\x13"));
+        ASSERT_TRUE(door.Send("b"));
+        EXPECT_TRUE(door.WaitSessionEnd(60)) << door.Describe();
+        std::vector<std::string> lines = CrLfLines(ReadFile(node.Path("DOOR.SYS")));
+        ASSERT_EQ(lines.size(), 52u);
+        EXPECT_EQ(lines[0], "COM1:");
+        EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+        EXPECT_LT(door.Raw().size(), size_t(4000 * 80)) << "the held screen went out after all";
+    }
+}
+
 }  // namespace
 }  // namespace e2e
