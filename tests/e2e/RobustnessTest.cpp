@@ -812,10 +812,11 @@ TEST(Robustness, UnlistableNodeFolderKeepsOneCallerList) {
     WriteFile(node.Path("trovd.dat"), old);
     for (const auto& entry : fs::directory_iterator(node.dir.path)) fs::permissions(entry.path(), fs::perms(0666));
     fs::permissions(node.dir.path, fs::perms(0333));
+    TempDir programs;
     DoorProcess door;
     Receiver receiver;
     TempDir received;
-    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options())));
+    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options(), programs)));
     ASSERT_TRUE(ToSuccessPause(door, receiver, received.path)) << door.Describe();
     ASSERT_TRUE(door.Send("\r"));
     EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
@@ -834,10 +835,11 @@ TEST(Robustness, ReadOnlyNodeFolderDownloadWorks) {
     node.Write();
     for (const char* name : {"trovd.dat", "trovd.bbs", "lastcall.txt"}) WriteFile(node.Path(name), "");
     MakeReadOnlyFolderWithWritableFiles(node);
+    TempDir programs;
     DoorProcess door;
     Receiver receiver;
     TempDir received;
-    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options())));
+    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options(), programs)));
     ASSERT_TRUE(ToSuccessPause(door, receiver, received.path)) << door.Describe();
     ASSERT_TRUE(door.Send("\r"));
     EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
