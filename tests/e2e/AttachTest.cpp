@@ -16,7 +16,6 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kFaketime = "/usr/bin/faketime";
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr const char* kSocketName = "trovd.sock";
 
@@ -27,11 +26,7 @@ constexpr const char* kSocketName = "trovd.sock";
 StartOptions DoorOptions(Node& node, bool fixedClock = true) {
     node.doorSys[3] = "7";
     node.Write();
-    StartOptions options = node.Options();
-    if (fixedClock) {
-        options.args.insert(options.args.begin(), {"-f", "@2026-12-21 10:30:10", TROVANDER_BIN});
-        options.program = kFaketime;
-    }
+    StartOptions options = fixedClock ? UnderFaketime(node.Options()) : node.Options();
     options.env = {"SHELL=/bin/sh", "PS1=sysop-shell> "};
     return options;
 }

@@ -16,12 +16,6 @@ namespace {
 // F5 as a terminal sends it, then a command line a shell would run.
 const std::string kF5AndCommand = "\x1b[15~\x1bOtid >pwned\r";  // no menu letter in it
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& l : lines) bytes += l + "\r\n";
-    return bytes;
-}
-
 struct LocalDropFile {
     const char* what;
     const char* name;     // the drop file, as line 1 of the configuration names it

@@ -49,13 +49,6 @@ std::string Today() {
 bool IsTime(const std::string& text) { return std::regex_match(text, std::regex("([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]")); }
 
 // Keys typed, then a wait until the door has sent the bytes that show it took them.
-testing::AssertionResult Answer(DoorProcess& door, std::string_view keys, std::string_view shown) {
-    size_t from = door.Raw().size();
-    if (testing::AssertionResult sent = door.Send(keys); !sent) return sent;
-    if (testing::AssertionResult seen = door.WaitForRaw(shown, from); !seen) return seen << door.Describe();
-    return testing::AssertionSuccess();
-}
-
 // Intro, menu choice A, the sendform.txt pause, the protocol letter: up to the "PRESS > B <" question.
 testing::AssertionResult WalkToConfirmation(DoorProcess& door, std::string_view letter) {
     if (testing::AssertionResult seen = door.WaitForRaw("> to Continue "); !seen) return seen << door.Describe();

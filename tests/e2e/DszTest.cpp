@@ -1,5 +1,6 @@
 // The transfer front-end end to end: dsz on a pty slave, as the door's line, sending to the real
 // receivers, and the transfer log it leaves.
+#include "Harness.h"
 #include "Receiver.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using e2e::ReadFile;
+using e2e::WriteFile;
 
 std::string RandomBytes(size_t size, unsigned seed) {
     std::mt19937 generator(seed);

@@ -6,16 +6,6 @@
 
 namespace e2e {
 
-namespace {
-
-std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
-    std::string bytes;
-    for (const std::string& l : lines) bytes += l + end;
-    return bytes;
-}
-
-}  // namespace
-
 Node::Node(const std::string& speed) {
     doorSys = {
         "COM1:", speed, "8", "1", "38400", "Y", "N", "N", "N", "ADA CALLER", "RIVERTON, WY", "307-555-0100",
@@ -49,6 +39,18 @@ StartOptions Node::Options(bool answerAnsi) const {
     options.args = {"trovd.cfg"};
     options.folder = dir.path;
     options.answerAnsi = answerAnsi;
+    return options;
+}
+
+std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + end;
+    return bytes;
+}
+
+StartOptions UnderFaketime(StartOptions options, const std::string& when, const std::string& program) {
+    options.args.insert(options.args.begin(), {"-f", when, program});
+    options.program = "/usr/bin/faketime";
     return options;
 }
 
@@ -113,6 +115,28 @@ testing::AssertionResult ReachMenu(DoorProcess& door) {
     if (auto r = door.WaitForText("Press <ENTER> to Continue"); !r) return r << door.Describe();
     if (auto r = door.Send("\r"); !r) return r;
     return door.WaitForText("Please enter your selection now:") << door.Describe();
+}
+
+testing::AssertionResult CallerLeaves(DoorProcess& door) {
+    if (auto r = door.Send("c"); !r) return r;
+    if (auto r = door.WaitForText("The Fenwold BBS is the world's exclusive home of Trovander"); !r)
+        return r << door.Describe();
+    if (auto r = door.ExitsWith(0); !r) return r << door.Describe();
+    if (PathExists(door.folder + "/MARLST.ERR"))
+        return testing::AssertionFailure() << "logged: " << ReadFile(door.folder + "/MARLST.ERR");
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult CallerLeavesFromTheMenu(DoorProcess& door) {
+    if (auto r = ReachMenu(door); !r) return r;
+    return CallerLeaves(door);
+}
+
+testing::AssertionResult Answer(DoorProcess& door, std::string_view keys, std::string_view shown) {
+    size_t from = door.Raw().size();
+    if (auto sent = door.Send(keys); !sent) return sent;
+    if (auto seen = door.WaitForRaw(shown, from); !seen) return seen << door.Describe();
+    return testing::AssertionSuccess();
 }
 
 }  // namespace e2e

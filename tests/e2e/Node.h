@@ -28,6 +28,15 @@ struct Node {
 
 // Lines of a file split at CR LF.
 std::vector<std::string> CrLfLines(const std::string& bytes);
+// The lines joined, each followed by `end`.
+std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n");
+
+// The moment the door's clock starts at under faketime, so the minutes written back are known.
+constexpr const char* kFixedClock = "@2026-12-21 10:30:10";
+// The options changed to run `program` (the door by default) under faketime with the clock `when`
+// (a fixed start such as kFixedClock, or a rate such as "+0 x60").
+StartOptions UnderFaketime(StartOptions options, const std::string& when = kFixedClock,
+                           const std::string& program = TROVANDER_BIN);
 
 // The node's DOOR.SYS (or the file of that name) as the door writes it back after a session in which the
 // sysop changed nothing: the lines as written, line 17 in the dashed form, line 19 the minutes left (60,
@@ -49,5 +58,12 @@ testing::AssertionResult SysopTerminalGivenBack(DoorProcess& door);
 
 // The intro's pause answered, and the main menu's question on the caller's screen.
 testing::AssertionResult ReachMenu(DoorProcess& door);
+// At the main menu, C: the closing screen, the door's end with exit code 0, and no error logged.
+testing::AssertionResult CallerLeaves(DoorProcess& door);
+// ReachMenu, then CallerLeaves.
+testing::AssertionResult CallerLeavesFromTheMenu(DoorProcess& door);
+
+// The keys sent, and the text seen in what the caller is sent after them.
+testing::AssertionResult Answer(DoorProcess& door, std::string_view keys, std::string_view shown);
 
 }  // namespace e2e

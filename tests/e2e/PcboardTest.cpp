@@ -11,7 +11,6 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kClock = "@2026-12-21 10:30:10";
 
 // A record filled with a pattern, the fields laid over it.
 struct Layout {
@@ -78,22 +77,9 @@ void SetUpPcboardNode(Node& node, const std::string& configured, const std::stri
     WriteFile(node.Path("USERS"), UserFile());
 }
 
-StartOptions UnderFaketime(StartOptions options) {
-    options.args.insert(options.args.begin(), {"-f", kClock, TROVANDER_BIN});
-    options.program = "/usr/bin/faketime";
-    return options;
-}
-
 testing::AssertionResult ReachMenu(DoorProcess& door, bool sysop) {
     if (auto r = ReachMenu(door); !r || !sysop) return r;
     return door.WaitForText("Please enter your selection now:", Screen::Sysop) << door.Describe();
-}
-
-testing::AssertionResult CallerLeaves(DoorProcess& door) {
-    if (auto r = door.Send("c"); !r) return r;
-    if (auto r = door.ExitsWith(0); !r) return r << door.Describe();
-    if (PathExists(door.folder + "/MARLST.ERR")) return testing::AssertionFailure() << ReadFile(door.folder + "/MARLST.ERR");
-    return testing::AssertionSuccess();
 }
 
 TEST(Pcboard, SysopFlagOnTheStatusRowGoesBackIntoPcboardSys) {

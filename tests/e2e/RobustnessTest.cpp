@@ -34,13 +34,6 @@ double SecondsSince(SteadyClock::time_point start) {
 }
 
 // Keys typed, then a wait until the door has sent the bytes that show it took them.
-testing::AssertionResult Answer(DoorProcess& door, std::string_view keys, std::string_view shown) {
-    size_t from = door.Raw().size();
-    if (auto sent = door.Send(keys); !sent) return sent;
-    if (auto seen = door.WaitForRaw(shown, from); !seen) return seen;
-    return testing::AssertionSuccess();
-}
-
 testing::AssertionResult ToMenu(DoorProcess& door) {
     if (auto seen = door.WaitForRaw("> to Continue "); !seen) return seen;
     return Answer(door, "\r", "Please enter your selection now: ");
@@ -429,9 +422,8 @@ TEST(Robustness, HungEngineIsStoppedWhenTheCallersTimeIsUp) {
     node.doorSys[18] = "5";
     node.Write();
     TempDir programs;
-    StartOptions options = node.Options();
-    options.args.insert(options.args.begin(), {"-f", "+0 x60", ProgramFolder(programs, "#!/bin/sh\nexec sleep 3600\n") + "/trovander"});
-    options.program = "/usr/bin/faketime";
+    StartOptions options =
+        UnderFaketime(node.Options(), "+0 x60", ProgramFolder(programs, "#!/bin/sh\nexec sleep 3600\n") + "/trovander");
     DoorProcess door;
     ASSERT_TRUE(door.Start(options));
     ASSERT_TRUE(ToConfirmation(door)) << door.Describe();

@@ -11,12 +11,6 @@
 namespace e2e {
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + end;
-    return bytes;
-}
-
 // The door's own four configuration lines.
 const std::vector<std::string> kDoorLines = {"caller.rec", "special.zip", "30", "trovd.bbs"};
 
@@ -33,25 +27,6 @@ void SetUpNode(Node& node, const std::string& name, const std::string& bytes,
     WriteFile(node.Path(name), bytes);
 }
 
-// The door's clock starts at 10:30:10, so the minutes written back are known to the minute.
-StartOptions KnownClock(const Node& node) {
-    StartOptions options = node.Options();
-    options.args.insert(options.args.begin(), {"-f", "@2026-12-21 10:30:10", TROVANDER_BIN});
-    options.program = "/usr/bin/faketime";
-    return options;
-}
-
-// Intro, main menu, C: the session ends through the closing screen.
-void CallerLeavesFromTheMenu(DoorProcess& door) {
-    ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
-    ASSERT_TRUE(door.Send("\r"));
-    ASSERT_TRUE(door.WaitForText("Please enter your selection now:")) << door.Describe();
-    ASSERT_TRUE(door.Send("c"));
-    ASSERT_TRUE(door.WaitForText("The Fenwold BBS is the world's exclusive home of Trovander")) << door.Describe();
-    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
-    EXPECT_FALSE(PathExists(door.folder + "/MARLST.ERR")) << ReadFile(door.folder + "/MARLST.ERR");
-}
-
 // A CALLINFO.BBS for a caller at 19200 (code 4) on COM1, node 2, logged on at 10:21.
 std::vector<std::string> CallinfoLines() {
     return {"ADA CALLER", "4", "RIVERTON, WY", "20", "60", "COLOR", "SECRET", "17", "0", "1", "10:21", "1,2,3",
@@ -59,20 +34,20 @@ std::vector<std::string> CallinfoLines() {
             "12", "8N1", "REMOTE", "COM1", "01/02/70", "38400", "FALSE", "V42BIS", "Normal", "2", ""};
 }
 
-TEST(OtherDropFiles2, CallinfoBbsIsWrittenBackWithTheMinutesUsed) {
+TEST(CallinfoSfdoorsGtuser, CallinfoBbsIsWrittenBackWithTheMinutesUsed) {
     Node node;
     std::vector<std::string> lines = CallinfoLines();
     lines.push_back("a 37th line");
     SetUpNode(node, "CALLINFO.BBS", Lines(lines));
     DoorProcess door;
-    ASSERT_TRUE(door.Start(KnownClock(node)));
-    CallerLeavesFromTheMenu(door);
+    ASSERT_TRUE(door.Start(UnderFaketime(node.Options())));
+    ASSERT_TRUE(CallerLeavesFromTheMenu(door));
     std::vector<std::string> want = CallinfoLines();
     want[8] = "9";  // 10:21 to 10:30
     EXPECT_EQ(ReadFile(node.Path("CALLINFO.BBS")), Lines(want));
 }
 
-TEST(OtherDropFiles2, CallinfoBbsCarriesALongNameAndJunk) {
+TEST(CallinfoSfdoorsGtuser, CallinfoBbsCarriesALongNameAndJunk) {
     // A name of 10,000 characters and a carried line of control and CP437 bytes come back as they were.
     std::string junk;
     for (int i = 1; i < 256; ++i)
@@ -83,8 +58,8 @@ TEST(OtherDropFiles2, CallinfoBbsCarriesALongNameAndJunk) {
     Node node;
     SetUpNode(node, "CALLINFO.BBS", Lines(lines));
     DoorProcess door;
-    ASSERT_TRUE(door.Start(KnownClock(node)));
-    CallerLeavesFromTheMenu(door);
+    ASSERT_TRUE(door.Start(UnderFaketime(node.Options())));
+    ASSERT_TRUE(CallerLeavesFromTheMenu(door));
     lines[8] = "9";
     EXPECT_EQ(ReadFile(node.Path("CALLINFO.BBS")), Lines(lines));
 }
@@ -97,7 +72,7 @@ std::vector<std::string> SfdoorsLines() {
             "RIVERTON, WY"};
 }
 
-TEST(OtherDropFiles2, SfdoorsDatIsWrittenBackTrimmed) {
+TEST(CallinfoSfdoorsGtuser, SfdoorsDatIsWrittenBackTrimmed) {
     // A Linux BBS's file: lower case, LF line ends, a few values padded with blanks.
     std::vector<std::string> lines = SfdoorsLines();
     lines[1] = " ADA CALLER ";
@@ -107,23 +82,23 @@ TEST(OtherDropFiles2, SfdoorsDatIsWrittenBackTrimmed) {
     std::remove(node.Path("SFDOORS.DAT").c_str());
     WriteFile(node.Path("sfdoors.dat"), Lines(lines, "\n"));
     DoorProcess door;
-    ASSERT_TRUE(door.Start(KnownClock(node)));
-    CallerLeavesFromTheMenu(door);
+    ASSERT_TRUE(door.Start(UnderFaketime(node.Options())));
+    ASSERT_TRUE(CallerLeavesFromTheMenu(door));
     EXPECT_EQ(ReadFile(node.Path("sfdoors.dat")), Lines(SfdoorsLines()));
     EXPECT_FALSE(PathExists(node.Path("SFDOORS.DAT")));
 }
 
-TEST(OtherDropFiles2, GtuserBbsIsLeftUntouched) {
+TEST(CallinfoSfdoorsGtuser, GtuserBbsIsLeftUntouched) {
     const std::string gtuser = "A ADA CALLER 17 38400,38400 ANSI 12-20-26 60 45 Y 10:21\r\n";
     Node node;
     SetUpNode(node, "GTUSER.BBS", gtuser, {"1", "2"});
     DoorProcess door;
-    ASSERT_TRUE(door.Start(KnownClock(node)));
-    CallerLeavesFromTheMenu(door);
+    ASSERT_TRUE(door.Start(UnderFaketime(node.Options())));
+    ASSERT_TRUE(CallerLeavesFromTheMenu(door));
     EXPECT_EQ(ReadFile(node.Path("GTUSER.BBS")), gtuser);
 }
 
-TEST(OtherDropFiles2, ShortOrJunkFilesThatStillMakeASession) {
+TEST(CallinfoSfdoorsGtuser, ShortOrJunkFilesThatStillMakeASession) {
     // SFDOORS.DAT has no minimum length: 11 bytes are a record number and a name, and with no speed a
     // local caller. On the door's standard input and output that is not run: the file stays as it was.
     {
@@ -161,7 +136,7 @@ struct BadFile {
     const char* logged;  // the error log's line start when trapped
 };
 
-TEST(OtherDropFiles2, BadFilesEndAsTheirFormatSaysAndStayAsTheyWere) {
+TEST(CallinfoSfdoorsGtuser, BadFilesEndAsTheirFormatSaysAndStayAsTheyWere) {
     auto callinfoWith = [](size_t line, const std::string& text) {
         std::vector<std::string> lines = CallinfoLines();
         lines[line - 1] = text;

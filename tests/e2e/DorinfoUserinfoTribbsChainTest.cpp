@@ -11,12 +11,6 @@
 namespace e2e {
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + end;
-    return bytes;
-}
-
 // The node's folder with the configuration naming `configured` as the drop file and the drop file
 // written under `fileName`. The node's own DOOR.SYS stays only where the format comes with one.
 void SetUpNode(Node& node, const std::string& configured, const std::string& fileName, const std::string& bytes,
@@ -28,26 +22,7 @@ void SetUpNode(Node& node, const std::string& configured, const std::string& fil
     WriteFile(node.Path(fileName), bytes);
 }
 
-// The door's clock stands still at a known minute, so the minutes left written back are known.
-StartOptions FixedClock(const Node& node) {
-    StartOptions options = node.Options();
-    options.args.insert(options.args.begin(), {"-f", "@2026-12-21 10:30:10", TROVANDER_BIN});
-    options.program = "/usr/bin/faketime";
-    return options;
-}
-
-// Intro, main menu, C: the session ends through the closing screen.
-void CallerLeavesFromTheMenu(DoorProcess& door) {
-    ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
-    ASSERT_TRUE(door.Send("\r"));
-    ASSERT_TRUE(door.WaitForText("Please enter your selection now:")) << door.Describe();
-    ASSERT_TRUE(door.Send("c"));
-    ASSERT_TRUE(door.WaitForText("The Fenwold BBS is the world's exclusive home of Trovander")) << door.Describe();
-    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
-    EXPECT_FALSE(PathExists(door.folder + "/MARLST.ERR")) << ReadFile(door.folder + "/MARLST.ERR");
-}
-
-TEST(OtherDropFiles, DorinfoDefIsWrittenBack) {
+TEST(DorinfoUserinfoTribbsChain, DorinfoDefIsWrittenBack) {
     // A Linux BBS's file: lower case, LF line ends, no 13th line.
     Node node;
     SetUpNode(node, "DORINFO1.DEF", "dorinfo1.def",
@@ -55,22 +30,22 @@ TEST(OtherDropFiles, DorinfoDefIsWrittenBack) {
                      "RIVERTON, WY", "1", "20", "60"},
                     "\n"));
     DoorProcess door;
-    ASSERT_TRUE(door.Start(FixedClock(node)));
-    CallerLeavesFromTheMenu(door);
+    ASSERT_TRUE(door.Start(UnderFaketime(node.Options())));
+    ASSERT_TRUE(CallerLeavesFromTheMenu(door));
     EXPECT_EQ(ReadFile(node.Path("dorinfo1.def")),
               "Fenwold BBS\r\nORVEL\r\nTAMSIN\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nADA\r\nCALLER\r\nRIVERTON, WY\r\n"
               "1\r\n 20\r\n 60\r\n");
     EXPECT_FALSE(PathExists(node.Path("DORINFO1.DEF")));
 }
 
-TEST(OtherDropFiles, UserinfoDatGoesBackThroughTheDoorSysBesideIt) {
+TEST(DorinfoUserinfoTribbsChain, UserinfoDatGoesBackThroughTheDoorSysBesideIt) {
     Node node;
     const std::string userInfo = Lines({"ADA B. CALLER", "38400", "", "V42BIS", "Y", "10:29:58", "", "45", "", "", "",
                                         "", "", "", "Wren", "", "", "", "12/19/26"});
     SetUpNode(node, "USERINFO.DAT", "USERINFO.DAT", userInfo, true);
     DoorProcess door;
-    ASSERT_TRUE(door.Start(FixedClock(node)));
-    CallerLeavesFromTheMenu(door);
+    ASSERT_TRUE(door.Start(UnderFaketime(node.Options())));
+    ASSERT_TRUE(CallerLeavesFromTheMenu(door));
     EXPECT_EQ(ReadFile(node.Path("USERINFO.DAT")), userInfo);
 
     std::vector<std::string> want = node.doorSys;
@@ -85,7 +60,7 @@ TEST(OtherDropFiles, UserinfoDatGoesBackThroughTheDoorSysBesideIt) {
     EXPECT_EQ(ReadFile(node.Path("DOOR.SYS")), Lines(want));
 }
 
-TEST(OtherDropFiles, TribbsSysIsWrittenBackWithTheProbedAnsi) {
+TEST(DorinfoUserinfoTribbsChain, TribbsSysIsWrittenBackWithTheProbedAnsi) {
     // The BBS said no ANSI; the caller's terminal answers the probe, so line 6 goes back as "Y".
     Node node;
     const std::vector<std::string> tribbs = {
@@ -93,14 +68,14 @@ TEST(OtherDropFiles, TribbsSysIsWrittenBackWithTheProbedAnsi) {
         "38400", "38400", "Y", "Y", "Fenwold BBS", "Orvel Tamsin"};
     SetUpNode(node, "TRIBBS.SYS", "TRIBBS.SYS", Lines(tribbs));
     DoorProcess door;
-    ASSERT_TRUE(door.Start(FixedClock(node)));
-    CallerLeavesFromTheMenu(door);
+    ASSERT_TRUE(door.Start(UnderFaketime(node.Options())));
+    ASSERT_TRUE(CallerLeavesFromTheMenu(door));
     std::vector<std::string> want = tribbs;
     want[5] = "Y";
     EXPECT_EQ(ReadFile(node.Path("TRIBBS.SYS")), Lines(want));
 }
 
-TEST(OtherDropFiles, ChainTxtIsLeftUntouched) {
+TEST(DorinfoUserinfoTribbsChain, ChainTxtIsLeftUntouched) {
     Node node;
     const std::string chain = Lines({"17", "ADA", "ADA CALLER", "", "56", "F", "0.00", "12/20/26", "80", "25", "20",
                                      "0", "0", "1", "1", "3600", "C:\\BBS\\GFILES\\", "C:\\BBS\\DATA\\",
@@ -109,19 +84,19 @@ TEST(OtherDropFiles, ChainTxtIsLeftUntouched) {
     SetUpNode(node, "CHAIN.TXT", "CHAIN.TXT", chain);
     DoorProcess door;
     ASSERT_TRUE(door.Start(node.Options()));
-    CallerLeavesFromTheMenu(door);
+    ASSERT_TRUE(CallerLeavesFromTheMenu(door));
     EXPECT_EQ(ReadFile(node.Path("CHAIN.TXT")), chain);
 }
 
-TEST(OtherDropFiles, LinesOfTenThousandCharactersStillGiveASession) {
+TEST(DorinfoUserinfoTribbsChain, LinesOfTenThousandCharactersStillGiveASession) {
     Node node;
     const std::string first(10000, 'N'), city(10000, 'C');
     SetUpNode(node, "DORINFO1.DEF", "DORINFO1.DEF",
               Lines({"Fenwold BBS", "ORVEL", "TAMSIN", "COM1", "38400 BAUD,N,8,1", "0", first, "CALLER", city, "1",
                      "20", "60"}));
     DoorProcess door;
-    ASSERT_TRUE(door.Start(FixedClock(node)));
-    CallerLeavesFromTheMenu(door);
+    ASSERT_TRUE(door.Start(UnderFaketime(node.Options())));
+    ASSERT_TRUE(CallerLeavesFromTheMenu(door));
     EXPECT_EQ(ReadFile(node.Path("DORINFO1.DEF")),
               Lines({"Fenwold BBS", "ORVEL", "TAMSIN", "COM1", "38400 BAUD,N,8,1", "0", first, "CALLER", city, "1",
                      " 20", " 60"}));
@@ -135,7 +110,7 @@ struct BadFile {
     const char* logged;  // the error log's line start when trapped
 };
 
-TEST(OtherDropFiles, BadFilesEndAsTheirFormatSaysAndStayAsTheyWere) {
+TEST(DorinfoUserinfoTribbsChain, BadFilesEndAsTheirFormatSaysAndStayAsTheyWere) {
     std::vector<std::string> dorinfo = {"Fenwold BBS", "ORVEL", "TAMSIN", "COM1", "38400 BAUD,N,8,1", "0",
                                         "ADA", "CALLER", "RIVERTON, WY", "1", "20", "60"};
     std::vector<std::string> tribbs = {"17", "ADA CALLER", "SECRET", "20", "N", "N", "60", "307-555-0100",
