@@ -2,7 +2,7 @@
 # Installs what building and testing Trovander needs on Debian (run as root, or with sudo at hand).
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libncurses-dev libvterm-dev lrzsz faketime tmux
-  clang-14 libclang-rt-14-dev libfuzzer-14-dev minicom socat "$@")
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev minicom socat telnet "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -14,6 +14,7 @@
 #include "dos/RunCommand.h"
 #include "dos/Spawner.h"
 #include "door/Door.h"
+#include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
 #include "terminal/Terminal.h"
@@ -49,6 +50,17 @@ std::string EngineLogSetting() {
     std::string log = TransferLogName();
     if (log[0] != '/' && getcwd(cwd, sizeof cwd)) log = std::string(cwd) + "/" + log;
     return "DSZLOG=" + log;
+}
+
+// The engine cannot speak telnet: told that the line does, dsz relays the engine to the connection.
+// A value the door itself inherited is overridden, so that it never decides a line that is no telnet.
+std::vector<std::string> EngineEnvironment() {
+    std::vector<std::string> settings{EngineLogSetting()};
+    if (SerialPort::IsTelnet())
+        settings.push_back("DSZ_TELNET=1");
+    else if (getenv("DSZ_TELNET") != nullptr)
+        settings.push_back("DSZ_TELNET=0");
+    return settings;
 }
 
 // Seconds the engine may run: the minutes the caller has left, at least one.
@@ -123,7 +135,7 @@ Screen TransferRun(char protocolLetter) {
     // An engine that hangs holds the caller's line no longer than the caller's time: it is stopped then,
     // and the transfer counts as failed.
     if (int why = RunProgram(DszWords(session.commPort, protocolLetter, door.requiredFile),
-                             {.timeoutSeconds = EngineTimeBound(), .environment = {EngineLogSetting()}}))
+                             {.timeoutSeconds = EngineTimeBound(), .environment = EngineEnvironment()}))
         LogFailure(DosError::Number(DosErrorNumber(why)), "dsz could not be started: " + std::string(strerror(why)));
     // The caller's receiver may still be sending its protocol's tail (ZModem's last header ends in CR
     // LF), which the next screen would take for the caller's Enter.

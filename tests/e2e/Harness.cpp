@@ -1,6 +1,7 @@
 // The end-to-end harness: the program on its ptys, the reader thread that feeds both terminal
 // emulators, and the queries and waits the tests are written with.
 #include "Harness.h"
+#include "TelnetClient.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -179,6 +180,7 @@ DoorProcess::~DoorProcess() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    telnet.reset();
     for (Terminal& terminal : terminals) {
         CloseFd(terminal.master);
         if (terminal.vt != nullptr) vterm_free(terminal.vt);
@@ -197,6 +199,7 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
     line = options.line;
     bool device = line == LineSetup::DeviceAndSysop;
     bool console = line == LineSetup::Console;
+    bool telnetLine = line == LineSetup::Telnet;
 
     winsize size{};
     size.ws_row = kRows;
@@ -231,6 +234,14 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
     if (callerSlave >= 0) SetCloseOnExec(callerSlave);
     if (sysopSlave >= 0) SetCloseOnExec(sysopSlave);
 
+    // The connection the program inherits, and /dev/null for its standard input.
+    int clientEnd = -1, doorEnd = -1, nullFd = -1;
+    if (telnetLine && (!ConnectOverLoopback(clientEnd, doorEnd) || (nullFd = open("/dev/null", O_RDWR | O_CLOEXEC)) < 0)) {
+        int error = errno;
+        for (int* fd : {&callerSlave, &logFd, &clientEnd, &doorEnd}) CloseFd(*fd);
+        return testing::AssertionFailure() << "cannot make the telnet connection: " << strerror(error);
+    }
+
     StartOptions run = options;
     if (device) run.env.insert(run.env.begin(), "MARLSTONE_COM" + std::to_string(options.comPort) + "=" + callerDevice);
     std::vector<std::string> envText = ChildEnvironment(run.env);
@@ -259,6 +270,21 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+        if (telnetLine) {
+            int handle = options.telnetHandle;
+            if (setsid() < 0 || dup2(nullFd, 0) < 0 || dup2(logFd, 1) < 0 || dup2(logFd, 2) < 0 ||
+                dup2(doorEnd, handle) < 0 || chdir(options.folder.c_str()) != 0) {
+                int error = errno;
+                [[maybe_unused]] ssize_t ignored = write(execPipe[1], &error, sizeof error);
+                _exit(126);
+            }
+            close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+            fcntl(handle, F_SETFD, 0);
+            execve(argv[0], argv.data(), envp.data());
+            int error = errno;
+            [[maybe_unused]] ssize_t ignored = write(execPipe[1], &error, sizeof error);
+            _exit(127);
+        }
         int tty = device || console ? sysopSlave : callerSlave;
         if (setsid() < 0 || ioctl(tty, TIOCSCTTY, 0) != 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 ||
             dup2(device || console ? tty : logFd, 2) < 0 || chdir(options.folder.c_str()) != 0) {
@@ -274,6 +300,16 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
     }
     pid = child;
     close(execPipe[1]);
+    CloseFd(doorEnd);
+    CloseFd(nullFd);
+    if (telnetLine) {
+        telnet = std::make_unique<TelnetClient>();
+        if (!StartTelnetClient(*telnet, callerSlave, clientEnd, options.refuseBinary)) {
+            CloseFd(callerSlave);
+            CloseFd(clientEnd);
+        }
+        callerSlave = -1;
+    }
     CloseFd(callerSlave);
     CloseFd(sysopSlave);
     CloseFd(logFd);
@@ -584,6 +620,18 @@ testing::AssertionResult DoorProcess::TypeSysop(std::string_view bytes) {
 
 testing::AssertionResult DoorProcess::TypeSysopKey(VTermKey key, VTermModifier mod) {
     return Write(Screen::Sysop, [&](Terminal& terminal) { vterm_keyboard_key(terminal.vt, key, mod); });
+}
+
+std::string DoorProcess::TelnetCommands() const {
+    if (!telnet) return {};
+    std::lock_guard guard(telnet->lock);
+    return telnet->commands;
+}
+
+std::string DoorProcess::TelnetAnswers() const {
+    if (!telnet) return {};
+    std::lock_guard guard(telnet->lock);
+    return telnet->answers;
 }
 
 void DoorProcess::HangUp() { CloseTerminal(Screen::Caller); }

@@ -14,6 +14,11 @@
 // - Console: no caller; the program's stdin/stdout/stderr and controlling terminal are one pty, shown
 //   as the sysop's screen, as a sysop's login terminal is (for `trovander --attach`). CloseTerminal
 //   closes it as a dropped ssh connection does: the program's session gets SIGHUP.
+// - Telnet: the caller's terminal is a pty behind the harness's telnet client (TelnetClient.h), which
+//   talks to the program over a TCP connection on 127.0.0.1; the program gets the connection's other
+//   end as the inherited descriptor StartOptions::telnetHandle (to be named in its DOOR32.SYS), its
+//   stdin is /dev/null and its stdout and stderr go to kStderrLogName. HangUp closes the caller's side,
+//   and with it the connection; no signal.
 //
 // Both terminals are 80 x 25. Rows and columns are counted from 1, as the door counts them. Each pty
 // starts with the kernel's default settings (canonical input, echo, NL sent as CR LF), as a line does
@@ -41,11 +46,14 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "TelnetClient.h"
 
 namespace e2e {
 
@@ -55,7 +63,7 @@ constexpr int kColumns = 80;
 constexpr double kDeadlineSeconds = 15;
 constexpr const char* kStderrLogName = "e2e-stderr.log";
 
-enum class LineSetup { Stdio, DeviceAndSysop, Console };
+enum class LineSetup { Stdio, DeviceAndSysop, Console, Telnet };
 enum class Screen { Caller, Sysop };
 
 struct StartOptions {
@@ -68,7 +76,10 @@ struct StartOptions {
     bool answerAnsi = true;         // the caller's terminal answers ESC[6n (and other queries)
     int positionAnswers = -1;       // with answerAnsi: how many ESC[6n it answers (-1: all)
     bool callerUtf8 = false;        // the caller's terminal decodes UTF-8 instead of CP437
+    int telnetHandle = 40;          // Telnet: the descriptor the program inherits the connection on
+    bool refuseBinary = false;      // Telnet: the client refuses binary mode both ways
 };
+
 
 // One character cell. Colours are PC colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red,
 // 5 magenta, 6 brown, 7 white; the foreground +8 when bold or bright); -1 for a colour the PC lacks.
@@ -178,6 +189,10 @@ struct DoorProcess {
     void Signal(int sig);       // to the started process
     void SignalGroup(int sig);  // to its process group
 
+    // Telnet: the commands the program sent on the connection, and the client's answers, as sent.
+    std::string TelnetCommands() const;
+    std::string TelnetAnswers() const;
+
     // Processes still alive in the program's session (the program itself included while it runs).
     std::vector<pid_t> SessionProcesses() const;
     // Right now, no process of the program's session is alive (call after WaitExit).
@@ -195,6 +210,7 @@ struct DoorProcess {
     Terminal terminals[2];
     int wakeFds[2] = {-1, -1};
     std::thread reader;
+    std::unique_ptr<TelnetClient> telnet;
     mutable std::mutex lock;
     std::condition_variable changed;
     bool stop = false;

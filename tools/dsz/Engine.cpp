@@ -5,6 +5,7 @@
 
 #include "DszLog.h"
 #include "EngineOutput.h"
+#include "TelnetRelay.h"
 #include "console/Clock.h"
 #include "serial/LineSignals.h"
 
@@ -41,10 +42,15 @@ void WriteAll(int fd, const char* data, size_t size) {
     }
 }
 
+// lineFd: the engine's own line in place of dsz's (the telnet relay's end), or -1.
 [[noreturn]] void StartEngineInChild(const std::vector<std::string>& args, const std::string& file,
-                                     int progressFd, int reportFd) {
+                                     int progressFd, int reportFd, int lineFd) {
     LineSignals::RestoreDefaultsInChild();
     dup2(progressFd, STDERR_FILENO);
+    if (lineFd >= 0) {
+        dup2(lineFd, STDIN_FILENO);
+        dup2(lineFd, STDOUT_FILENO);
+    }
     // The progress marks dsz reads are the engine's English ones.
     setenv("LC_ALL", "C", 1);
     std::vector<char*> argv;
@@ -108,6 +114,17 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
         close(progress[1]);
         return result;
     }
+    // A relay finished on every way out below; the last one asks it whether the line was lost.
+    TelnetRelay relay;
+    struct RelayEnd {
+        TelnetRelay& relay;
+        ~RelayEnd() { FinishTelnetRelay(relay); }
+    } relayEnd{relay};
+    if (LineIsTelnet() && !OpenTelnetRelay(relay)) {
+        result.whyNotStarted = std::string("cannot make the telnet relay: ") + std::strerror(errno);
+        for (int fd : {progress[0], progress[1], report[0], report[1]}) close(fd);
+        return result;
+    }
     // The engine reports every block it sends; a pipe with room for a good many reports lets dsz read
     // them in batches (below) without the engine waiting on it.
     bool roomyPipe = fcntl(progress[1], F_SETPIPE_SZ, kProgressPipeBytes) >= kProgressPipeBytes;
@@ -118,12 +135,13 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
     if (LineSignals::Received() == 0) {
         pid = fork();
         forkErrno = errno;
-        if (pid == 0) StartEngineInChild(args, file, progress[1], report[1]);
+        if (pid == 0) StartEngineInChild(args, file, progress[1], report[1], relay.engineEnd);
         if (pid > 0) LineSignals::ForwardTo(pid);
     }
     LineSignals::Release();
     close(progress[1]);
     close(report[1]);
+    if (pid > 0 && relay.relayEnd >= 0) StartTelnetRelay(relay);
     if (pid < 0) {
         close(progress[0]);
         close(report[0]);
@@ -191,7 +209,7 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
     result.retries = seen.retries;
     result.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     result.hungUp = (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGHUP) ||
-                    (WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP);
+                    (WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) || FinishTelnetRelay(relay);
     return result;
 }
 

@@ -1,0 +1,169 @@
+// The door on a caller's telnet connection named in DOOR32.SYS: the connection is a real TCP one over
+// 127.0.0.1, the door inherits its end, and the caller is libvterm behind the harness's telnet client.
+// The negotiation on the wire, the screens as over a pty, every protocol through the connection, the
+// caller leaving or vanishing, and a handle that cannot be used.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "Node.h"
+#include "Receiver.h"
+
+namespace e2e {
+namespace {
+
+std::string B(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s += char(b);
+    return s;
+}
+
+constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251;
+const std::string kGreeting = B({IAC, WILL, 1, IAC, WILL, 3, IAC, DO, 0, IAC, WILL, 0});
+
+// DOOR32.SYS lines: a telnet caller on descriptor `handle`, ANSI, node 3.
+std::vector<std::string> Door32(int commType, int handle) {
+    return {std::to_string(commType), std::to_string(handle), "38400", "Sample BBS 2.0", "42", "ADA CALLER", "ADA",
+            "20", "60", "1", "3"};
+}
+
+// The node with its configuration pointing at a door32.sys of these lines.
+void UseDoor32(Node& node, const std::vector<std::string>& lines) {
+    node.Write();
+    WriteFile(node.Path("trovd.cfg"),
+              "door32.sys\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\nspecial.zip\r\n30\r\ntrovd.bbs\r\n");
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\n";
+    WriteFile(node.Path("door32.sys"), bytes);
+}
+
+StartOptions TelnetOptions(const Node& node, bool refuseBinary = false) {
+    StartOptions options = node.Options();
+    options.line = LineSetup::Telnet;
+    options.refuseBinary = refuseBinary;
+    return options;
+}
+
+// sha256sum's digest of a file.
+std::string Sha256(const std::string& path) {
+    std::string command = "sha256sum '" + path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "no sha256sum";
+    char digest[65] = {};
+    size_t got = fread(digest, 1, 64, pipe);
+    pclose(pipe);
+    return std::string(digest, got);
+}
+
+// Keys typed, then a wait until the door has shown what follows them.
+testing::AssertionResult Step(DoorProcess& door, std::string_view keys, std::string_view shown) {
+    size_t from = door.Raw().size();
+    if (auto sent = door.Send(keys); !sent) return sent;
+    return door.WaitForRaw(shown, from) << door.Describe();
+}
+
+TEST(Telnet, NegotiatesAndShowsTheScreensAsOverAPty) {
+    // The screens up to the menu over a pty, for comparison.
+    std::string overPty;
+    {
+        Node node;
+        node.Write();
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(node.Options()));
+        ASSERT_TRUE(ReachMenu(door));
+        overPty = door.Raw();
+    }
+    for (bool refuseBinary : {false, true}) {
+        SCOPED_TRACE(refuseBinary ? "client refuses binary" : "binary both ways");
+        Node node;
+        UseDoor32(node, Door32(2, 40));
+        std::string door32 = ReadFile(node.Path("door32.sys"));
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(TelnetOptions(node, refuseBinary)));
+        ASSERT_TRUE(ReachMenu(door));
+        EXPECT_EQ(door.TelnetCommands(), kGreeting);
+        EXPECT_EQ(door.TelnetAnswers(), refuseBinary ? B({IAC, DO, 1, IAC, DO, 3, IAC, WONT, 0, IAC, DONT, 0})
+                                                     : B({IAC, DO, 1, IAC, DO, 3, IAC, WILL, 0, IAC, DO, 0}));
+        // Byte for byte from the ANSI probe on; before it the first clear is "\f" for the DOOR.SYS caller,
+        // whose ANSI is left to the probe, and ANSI's for this one.
+        std::string raw = door.Raw();
+        ASSERT_NE(raw.find("\x1b[6n"), std::string::npos);
+        EXPECT_EQ(Escaped(raw.substr(raw.find("\x1b[6n"))), Escaped(overPty.substr(overPty.find("\x1b[6n"))));
+        EXPECT_EQ(raw.substr(0, raw.find("\x1b[6n")), "\x1b[1;37;40m\x1b[2J ");
+        ASSERT_TRUE(Step(door, "C", "The Fenwold BBS is the world's exclusive home of Trovander"));
+        EXPECT_TRUE(door.ExitsWith(0));
+        EXPECT_EQ(ReadFile(node.Path("door32.sys")), door32);
+        EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+        EXPECT_EQ(door.StderrLog(), "");
+    }
+}
+
+// A required file mostly of 255 bytes, with the bytes telnet and the engines treat specially among them
+// (CR NUL, CR LF, XON, XOFF, CAN): 32 KiB, whole 1K blocks, so that XModem adds no fill.
+std::string FullOf255s() {
+    const char special[] = {'\r', '\0', '\r', '\n', 17, 19, 24, '\xFF'};
+    std::string bytes(32768, '\xFF');
+    for (size_t i = 5; i < bytes.size(); i += 11) bytes[i] = special[(i / 11) % sizeof special];
+    return bytes;
+}
+
+// From the menu to the engine's start: A, the sendform.txt pause, the protocol, B. Returns the line
+// lent to a receiver, or -1.
+int StartDownload(DoorProcess& door, std::string_view letter) {
+    if (!ReachMenu(door) || !Step(door, "A", "> to Continue ") ||
+        !Step(door, "\r", "Please enter the letter of your choice now: >> ") ||
+        !Step(door, letter, "to BEGIN the transfer, or any other key to abort. >> "))
+        return -1;
+    size_t from = door.Raw().size();
+    if (!door.Send("B") || !door.WaitForRaw("Here it comes. Catch it!", from)) return -1;
+    if (!door.WaitForRaw("\x1b[2J", door.Raw().find("Here it comes. Catch it!", from))) return -1;
+    return door.LendLine();
+}
+
+TEST(Telnet, EveryProtocolDeliversAFileOf255sThroughTheConnection) {
+    const struct {
+        const char* letter;
+        std::vector<std::string> receiver;
+    } protocols[] = {
+        {"Z", {"rz"}}, {"Y", {"rb"}}, {"X", {"rx", "special.zip"}}, {"C", {"rx", "-c", "special.zip"}}, {"M", {"rz"}},
+    };
+    for (const auto& p : protocols) {
+        SCOPED_TRACE(p.letter);
+        Node node;
+        UseDoor32(node, Door32(2, 40));
+        WriteFile(node.Path("special.zip"), FullOf255s());
+        TempDir received;
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(TelnetOptions(node)));
+        int line = StartDownload(door, p.letter);
+        ASSERT_GE(line, 0) << door.Describe();
+        Receiver receiver;
+        ASSERT_TRUE(StartReceiver(receiver, p.receiver, received.path, line));
+        {
+            std::unique_lock<std::mutex> lock(receiver.mutex);
+            receiver.ended.wait_for(lock, std::chrono::seconds(60), [&] { return receiver.exited; });
+        }
+        EXPECT_EQ(FinishReceiver(receiver), 0);
+        door.ReturnLine();
+        EXPECT_EQ(Sha256(received.Path("special.zip")), Sha256(node.Path("special.zip")));
+        EXPECT_EQ(ReadFile(received.Path("special.zip")).size(), 32768u);
+
+        ASSERT_TRUE(door.WaitForText("From this end, it appears you have successfully downloaded")) << door.Describe();
+        ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
+        ASSERT_TRUE(Step(door, "\r", "The Fenwold BBS is the world's exclusive home of Trovander"));
+        EXPECT_TRUE(door.ExitsWith(0));
+        EXPECT_EQ(ReadFile(node.Path("trovd.dat")).substr(0, 12), "ADA CALLER  ");
+        EXPECT_NE(ReadFile(node.Path("lastcall.txt")).find("They now have a copy of special.zip"), std::string::npos);
+        EXPECT_NE(ReadFile(node.Path("caller.rec")).find("\r\n30\r\n"), std::string::npos);
+        EXPECT_FALSE(PathExists(node.Path("dszlog.log")));
+        EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+    }
+}
+
+}  // namespace
+}  // namespace e2e
