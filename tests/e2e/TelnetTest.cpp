@@ -113,8 +113,8 @@ std::string FullOf255s() {
 }
 
 // From the menu to the engine's start: A, the sendform.txt pause, the protocol, B. Returns the line
-// lent to a receiver, or -1.
-int StartDownload(DoorProcess& door, std::string_view letter) {
+// lent to a receiver (given away for good: its closing is the caller's hang-up), or -1.
+int StartDownload(DoorProcess& door, std::string_view letter, bool forGood = false) {
     if (!ReachMenu(door) || !Step(door, "A", "> to Continue ") ||
         !Step(door, "\r", "Please enter the letter of your choice now: >> ") ||
         !Step(door, letter, "to BEGIN the transfer, or any other key to abort. >> "))
@@ -122,7 +122,7 @@ int StartDownload(DoorProcess& door, std::string_view letter) {
     size_t from = door.Raw().size();
     if (!door.Send("B") || !door.WaitForRaw("Here it comes. Catch it!", from)) return -1;
     if (!door.WaitForRaw("\x1b[2J", door.Raw().find("Here it comes. Catch it!", from))) return -1;
-    return door.LendLine();
+    return forGood ? door.GiveAwayLine() : door.LendLine();
 }
 
 TEST(Telnet, EveryProtocolDeliversAFileOf255sThroughTheConnection) {
@@ -162,6 +162,67 @@ TEST(Telnet, EveryProtocolDeliversAFileOf255sThroughTheConnection) {
         EXPECT_NE(ReadFile(node.Path("caller.rec")).find("\r\n30\r\n"), std::string::npos);
         EXPECT_FALSE(PathExists(node.Path("dszlog.log")));
         EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+    }
+}
+
+TEST(Telnet, TheConnectionClosedEndsTheDoorThroughCarrierLoss) {
+    for (bool midTransfer : {false, true}) {
+        SCOPED_TRACE(midTransfer ? "mid-transfer" : "at the menu");
+        Node node;
+        UseDoor32(node, Door32(2, 40));
+        WriteFile(node.Path("trovd.def"), "");
+        std::string record = ReadFile(node.Path("caller.rec"));
+        TempDir received;
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(TelnetOptions(node)));
+        Receiver receiver;
+        if (midTransfer) {
+            int line = StartDownload(door, "Z", true);
+            ASSERT_GE(line, 0) << door.Describe();
+            receiver.cutAfterBytes = 16000;
+            ASSERT_TRUE(StartReceiver(receiver, {"rz"}, received.path, line));
+        } else {
+            ASSERT_TRUE(ReachMenu(door));
+            door.HangUp();
+        }
+        EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+        if (midTransfer) FinishReceiver(receiver);
+        EXPECT_TRUE(door.NoStrayProcess());
+        EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+        EXPECT_EQ(ReadFile(node.Path("caller.rec")), record);
+        EXPECT_FALSE(PathExists(node.Path("trovd.dat")));
+        EXPECT_FALSE(PathExists(node.Path("dszlog.log")));
+        if (midTransfer) {
+            EXPECT_LT(ReadFile(received.Path("special.zip")).size(), 40000u);
+            EXPECT_NE(ReadFile(node.Path("lastcall.txt")).find("They did not download special.zip"), std::string::npos);
+        } else {
+            EXPECT_FALSE(PathExists(node.Path("lastcall.txt")));
+        }
+    }
+}
+
+// A package may write a handle that means nothing to the door: the line is then the stdio line, as for
+// any other drop file, and the sysop reads why on standard error.
+TEST(Telnet, AHandleThatCannotBeUsedLeavesTheLineRules) {
+    const struct {
+        int commType, handle;
+        const char* why;
+    } cases[] = {
+        {2, 40, "handle 40: the handle is not open"},
+        {2, 0, "handle 0: the handle is not a connected TCP socket"},
+        {1, 41, "handle 41: the handle is not open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Node node;
+        UseDoor32(node, Door32(c.commType, c.handle));
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(node.Options()));
+        ASSERT_TRUE(ReachMenu(door));
+        ASSERT_TRUE(Step(door, "C", "The Fenwold BBS is the world's exclusive home of Trovander"));
+        EXPECT_TRUE(door.ExitsWith(0));
+        EXPECT_EQ(door.StderrLog(), "trovander: DOOR32.SYS comm type " + std::to_string(c.commType) + ", " + c.why +
+                                        "; the caller's line is MARLSTONE_COM1's, else standard input and output\n");
     }
 }
 
