@@ -4,6 +4,15 @@
 // caller leaving or vanishing, and a handle that cannot be used.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -224,6 +233,71 @@ TEST(Telnet, AHandleThatCannotBeUsedLeavesTheLineRules) {
         EXPECT_EQ(door.StderrLog(), "trovander: DOOR32.SYS comm type " + std::to_string(c.commType) + ", " + c.why +
                                         "; the caller's line is MARLSTONE_COM1's, else standard input and output\n");
     }
+}
+
+// The door started by hand on an accepted connection, as a BBS that listens itself starts it: the
+// connection as descriptor 40, nothing on its standard input, its output and errors in a file.
+pid_t StartDoorOn(int connection, const Node& node) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int quiet = open("/dev/null", O_RDWR);
+    int log = open(node.Path("door-output.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (setsid() < 0 || chdir(node.dir.path.c_str()) != 0 || dup2(quiet, 0) < 0 || dup2(log, 1) < 0 ||
+        dup2(log, 2) < 0 || dup2(connection, 40) < 0)
+        _exit(126);
+    close_range(3, 39, 0);
+    close_range(41, ~0U, 0);
+    unsetenv("MARLSTONE_COM1");
+    execl(TROVANDER_BIN, TROVANDER_BIN, "trovd.cfg", nullptr);
+    _exit(127);
+}
+
+TEST(Telnet, DebiansTelnetClientReachesTheMenuAndLeavesThroughC) {
+    Node node;
+    UseDoor32(node, Door32(2, 40));
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    // The caller runs telnet on a terminal: the harness's pty, read through libvterm.
+    TempDir callerHome;
+    DoorProcess caller;
+    StartOptions options;
+    options.program = "/usr/bin/telnet";
+    options.args = {"127.0.0.1", std::to_string(ntohs(address.sin_port))};
+    options.folder = callerHome.path;
+    ASSERT_TRUE(caller.Start(options));
+    pollfd incoming{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&incoming, 1, int(kDeadlineSeconds * 1000)), 1) << caller.Describe();
+    int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    ASSERT_GE(connection, 0);
+    pid_t door = StartDoorOn(connection, node);
+    close(connection);
+    ASSERT_GT(door, 0);
+
+    EXPECT_TRUE(ReachMenu(caller));
+    EXPECT_TRUE(caller.WaitForText("C: Exit this Door.")) << caller.Describe();
+    EXPECT_TRUE(caller.Send("C"));
+    EXPECT_TRUE(caller.WaitForText("The Fenwold BBS is the world's exclusive home of Trovander")) << caller.Describe();
+    // The door's end closes the connection, and telnet says so and ends.
+    EXPECT_TRUE(caller.ExitsWith(0)) << caller.Describe();
+    EXPECT_NE(caller.StderrLog().find("Connection closed by foreign host."), std::string::npos);
+
+    int status = -1;
+    for (int i = 0; i < 500 && waitpid(door, &status, WNOHANG) == 0; ++i) usleep(20000);
+    if (!WIFEXITED(status)) {
+        kill(door, SIGKILL);
+        waitpid(door, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(node.Path("door-output.log")), "");
+    EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
 }
 
 }  // namespace
