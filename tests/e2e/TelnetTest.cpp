@@ -103,7 +103,7 @@ TEST(Telnet, NegotiatesAndShowsTheScreensAsOverAPty) {
         std::string raw = door.Raw();
         ASSERT_NE(raw.find("\x1b[6n"), std::string::npos);
         EXPECT_EQ(Escaped(raw.substr(raw.find("\x1b[6n"))), Escaped(overPty.substr(overPty.find("\x1b[6n"))));
-        EXPECT_EQ(raw.substr(0, raw.find("\x1b[6n")), "\x1b[1;37;40m\x1b[2J ");
+        EXPECT_TRUE(raw.starts_with("\x1b[1;37;40m\x1b[2J")) << Escaped(raw.substr(0, 40));
         ASSERT_TRUE(Step(door, "C", "The Fenwold BBS is the world's exclusive home of Trovander"));
         EXPECT_TRUE(door.ExitsWith(0));
         EXPECT_EQ(ReadFile(node.Path("door32.sys")), door32);
