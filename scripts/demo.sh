@@ -29,7 +29,8 @@ head -c 300000 /dev/urandom > "$node/special.zip"
 # The line: two ptys joined back to back, the door on one end and the caller's terminal on the other.
 socat pty,raw,echo=0,link="$node/line-door" pty,raw,echo=0,link="$node/line-caller" &
 relay=$!
-trap 'kill $relay 2> /dev/null || true; t kill-server 2> /dev/null || true' EXIT
+socket="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$server"
+trap 'kill $relay 2> /dev/null || true; t kill-server 2> /dev/null || true; rm -f "$socket"' EXIT
 for _ in $(seq 50); do [ -e "$node/line-caller" ] && break; sleep 0.1; done
 
 # The caller's terminal: received files land in downloads/.
