@@ -29,12 +29,6 @@ void RetakeForeground() {
     sigaction(SIGTTOU, &old, nullptr);
 }
 
-}  // namespace
-
-bool LocalTerminalReadable() { return localTerminal.active && !localTerminal.suspended && !localTerminal.gone; }
-
-namespace {
-
 // Streams for ncurses on an attached console's descriptors: on duplicates, so that closing the
 // streams and closing the descriptors are two separate things.
 FILE* StreamOn(int fd, const char* mode) {
@@ -97,6 +91,8 @@ bool StartOn(const char* type) {
 }
 
 }  // namespace
+
+bool LocalTerminalReadable() { return localTerminal.active && !localTerminal.suspended && !localTerminal.gone; }
 
 void LocalTerminalStart() {
     if (localTerminal.active || !isatty(0) || !isatty(1)) return;

@@ -253,10 +253,6 @@ void TakeBackShortAppend(int fd, ssize_t written) {
     if (lockHere) flock(fd, LOCK_UN);
 }
 
-}  // namespace
-
-namespace {
-
 std::string Resolve(const std::string& name, bool strict) {
     std::string path = name;
     std::replace(path.begin(), path.end(), '\\', '/');

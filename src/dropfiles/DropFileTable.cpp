@@ -29,6 +29,16 @@ const DropFileFormat kFormats[] = {
     {kDoor32Sys, [](const std::string& p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys, nullptr},
 };
 
+// The session's drop file is the DOOR.SYS beside it while body runs, and the named file again after.
+template <class Body>
+void OnDoorSysBeside(Body body) {
+    session.savedDropFilePath = session.dropFilePath;
+    session.dropFilePath = DoorSysBeside(session.savedDropFilePath);
+    body();
+    session.dropFilePath = session.savedDropFilePath;
+}
+
+
 }  // namespace
 
 const DropFileFormat* FindDropFileFormat(const std::string& path) {
@@ -46,19 +56,6 @@ const DropFileFormat* DropFileFormatOfKind(int kind) {
 std::string DoorSysBeside(const std::string& path) {
     return (path.size() >= 12 ? path.substr(0, path.size() - 12) : std::string()) + "DOOR.SYS";
 }
-
-namespace {
-
-// The session's drop file is the DOOR.SYS beside it while body runs, and the named file again after.
-template <class Body>
-void OnDoorSysBeside(Body body) {
-    session.savedDropFilePath = session.dropFilePath;
-    session.dropFilePath = DoorSysBeside(session.savedDropFilePath);
-    body();
-    session.dropFilePath = session.savedDropFilePath;
-}
-
-}  // namespace
 
 void ReadDoorSysBeside() { OnDoorSysBeside(ReadDoorSys); }
 
