@@ -19,31 +19,31 @@ void LogFailure(int16_t errorNumber, const std::string& explanation);
 // the trap that follows writes no second one.
 void WriteErrorLine(int16_t errorNumber, int16_t location);
 
-// Handler of the framework's core operations: the "ERROR!" banner, then ErrorTrap.
+// The trap a guard hands its failure to: with the banner, the MARLST.ERR line first, then the "ERROR!"
+// banner, then ErrorTrap; without, straight to ErrorTrap.
+[[noreturn]] void GuardTrap(bool withBanner, int16_t errorNumber, int16_t location);
+
+// A failure in body (a DoorError, or memory running out) goes to GuardTrap.
 template <class F>
-decltype(auto) CoreGuard(F&& body) {
+decltype(auto) Guarded(bool withBanner, F&& body) {
     try {
         return std::forward<F>(body)();
     } catch (const DoorError& e) {
-        WriteErrorLine(e.number, e.location);
-        ErrorBanner();
-        ErrorTrap(e.number, e.location);
+        GuardTrap(withBanner, e.number, e.location);
     } catch (const std::bad_alloc&) {
-        WriteErrorLine(DosError::outOfMemory, 0);
-        ErrorBanner();
-        ErrorTrap(DosError::outOfMemory, 0);
+        GuardTrap(withBanner, DosError::outOfMemory, 0);
     }
+}
+
+// Handler of the framework's core operations: the "ERROR!" banner, then ErrorTrap.
+template <class F>
+decltype(auto) CoreGuard(F&& body) {
+    return Guarded(true, std::forward<F>(body));
 }
 
 // Handler of the door's code, the output operations, the status line and the drop-file readers and
 // writers: straight to ErrorTrap.
 template <class F>
 decltype(auto) TrapGuard(F&& body) {
-    try {
-        return std::forward<F>(body)();
-    } catch (const DoorError& e) {
-        ErrorTrap(e.number, e.location);
-    } catch (const std::bad_alloc&) {
-        ErrorTrap(DosError::outOfMemory, 0);
-    }
+    return Guarded(false, std::forward<F>(body));
 }

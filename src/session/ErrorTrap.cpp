@@ -129,3 +129,11 @@ void ErrorTrap(int16_t errorNumber, int16_t location) {
     LocalRefresh();
     throw ProgramExit{kErrorExitCode};
 }
+
+void GuardTrap(bool withBanner, int16_t errorNumber, int16_t location) {
+    if (withBanner) {
+        WriteErrorLine(errorNumber, location);
+        ErrorBanner();
+    }
+    ErrorTrap(errorNumber, location);
+}
