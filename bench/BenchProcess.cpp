@@ -338,10 +338,60 @@ void ExecWith(const std::vector<std::string>& argv, const std::vector<std::strin
 
 Door::~Door() { Stop(); }
 
+void UseDoor32(const std::string& folder) {
+    WriteFile(folder + "/trovd.cfg",
+              CrLf({"door32.sys", "Sample BBS", "Sam", "Sysop", "caller.rec", "special.zip", "30", "trovd.bbs"}));
+    WriteFile(folder + "/door32.sys", CrLf({"2", std::to_string(kTelnetHandle), "38400", "Sample BBS 2.0", "42",
+                                            "ADA CALLER", "ADA", "20", "60", "1", "3"}));
+}
+
+namespace {
+
+// The door on its end of a loopback connection, inherited as kTelnetHandle; the client's end goes to a
+// telnet client on the line's pty, which the caller's reader reads.
+bool StartOnTelnet(Door& door, const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   bool answerProbe) {
+    int clientEnd = -1, doorEnd = -1;
+    if (!e2e::ConnectOverLoopback(clientEnd, doorEnd)) return false;
+    std::string errLog = door.folder + "/stderr.log";
+    door.startNs = NowNs();
+    door.pid = fork();
+    if (door.pid == 0) {
+        setsid();
+        int quiet = open("/dev/null", O_RDWR);
+        int err = open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(quiet, 0);
+        dup2(quiet, 1);
+        dup2(err, 2);
+        dup2(doorEnd, kTelnetHandle);
+        close_range(3, kTelnetHandle - 1, 0);
+        close_range(kTelnetHandle + 1, ~0U, 0);
+        if (chdir(door.folder.c_str()) != 0) _exit(126);
+        signal(SIGPIPE, SIG_DFL);
+        ExecWith(argv, env);
+    }
+    close(doorEnd);
+    if (door.pid < 0) {
+        close(clientEnd);
+        return false;
+    }
+    door.caller = std::make_unique<PtyReader>(door.line.master, true, answerProbe);
+    door.telnet = std::make_unique<e2e::TelnetClient>();
+    bool started = e2e::StartTelnetClient(*door.telnet, door.line.slave, clientEnd, false);
+    if (!started) {
+        close(door.line.slave);
+        close(clientEnd);
+    }
+    door.line.slave = -1;
+    return started;
+}
+
+}  // namespace
+
 bool Door::Start(const std::string& trovander, const std::string& folderPath, Setup setup, bool answerProbe,
                  const std::vector<std::string>& words) {
     folder = folderPath;
-    line = OpenPty(false);
+    line = OpenPty(setup == Setup::Telnet);
     if (line.master < 0) return false;
     std::vector<std::string> extra;
     if (setup == Setup::DeviceAndSysop) {
@@ -352,6 +402,10 @@ bool Door::Start(const std::string& trovander, const std::string& folderPath, Se
     std::vector<std::string> env = DoorEnvironment(extra);
     std::vector<std::string> argv = {trovander, "trovd.cfg"};
     argv.insert(argv.end(), words.begin(), words.end());
+    if (setup == Setup::Telnet) {
+        UseDoor32(folder);
+        return StartOnTelnet(*this, argv, env, answerProbe);
+    }
     std::string errLog = folder + "/stderr.log";
     startNs = NowNs();
     pid = fork();

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "TelnetClient.h"
+
 namespace bench {
 
 int64_t NowNs();
@@ -103,9 +105,15 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
 enum class Setup {
-    Stdio,          // the caller on the door's stdin/stdout, no sysop screen
-    DeviceAndSysop  // the caller on a pty named by MARLSTONE_COM1, the sysop's screen on the door's own tty
+    Stdio,           // the caller on the door's stdin/stdout, no sysop screen
+    DeviceAndSysop,  // the caller on a pty named by MARLSTONE_COM1, the sysop's screen on the door's own tty
+    Telnet           // the caller on a TCP connection named in a DOOR32.SYS, behind a telnet client on a pty
 };
+
+// The descriptor a telnet door inherits its connection on.
+constexpr int kTelnetHandle = 40;
+// The node's configuration pointed at a DOOR32.SYS for a telnet caller on kTelnetHandle.
+void UseDoor32(const std::string& folder);
 
 struct Door {
     pid_t pid = -1;
@@ -114,6 +122,7 @@ struct Door {
     PtyPair sysop;
     std::unique_ptr<PtyReader> caller;
     std::unique_ptr<PtyReader> sysopScreen;
+    std::unique_ptr<e2e::TelnetClient> telnet;  // Telnet: between the line's pty and the connection
     std::string folder;
     bool exited = false;
     int status = 0;

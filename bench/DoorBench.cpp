@@ -407,22 +407,19 @@ bool SameBytes(const std::string& a, const std::string& b) {
 
 constexpr double kTransferLimitSeconds = 900;
 
-// sz (or sb, sx) alone on a pty in raw mode, to the receiver behind the socketpair relay.
-TransferRun DirectTransfer(const Protocol& p, const std::string& node, const std::string& into, std::latch& go) {
+// The sender started, the receiver on the line's master behind the socketpair relay: the run from the
+// sender's start to the whole file at the receiver and the sender's end.
+TransferRun SendAlone(const std::function<Child()>& startSender, const std::vector<std::string>& receiverArgv,
+                      int master, const std::string& node, const std::string& into, std::latch& go) {
     TransferRun run;
-    PtyPair pty = OpenPty(true);
-    std::vector<std::string> argv = p.engine;
-    argv.push_back("--");
-    argv.push_back("special.zip");
     const std::string received = into + "/special.zip";
     go.arrive_and_wait();
-    Child sender = Spawn(argv, pty.slave, pty.slave, node);
+    Child sender = startSender();
     Receiver receiver;
-    if (!StartReceiver(receiver, p.receiver, into, dup(pty.master))) {
+    if (!StartReceiver(receiver, receiverArgv, into, dup(master))) {
         run.note = "receiver did not start";
         kill(sender.pid, SIGKILL);
         Reap(sender);
-        ClosePty(pty);
         return run;
     }
     int64_t complete = -1, first = -1;
@@ -454,14 +451,65 @@ TransferRun DirectTransfer(const Protocol& p, const std::string& node, const std
              SameBytes(received, node + "/special.zip");
     if (!run.ok && run.note.empty())
         run.note = Fmt("sender status %d, receiver %d, %ld bytes", sender.status, run.receiverStatus, FileSize(received));
-    ClosePty(pty);
     fs::remove(received);
+    return run;
+}
+
+// sz (or sb, sx) alone on a pty in raw mode, to the receiver behind the socketpair relay.
+TransferRun DirectTransfer(const Protocol& p, const std::string& node, const std::string& into, std::latch& go) {
+    PtyPair pty = OpenPty(true);
+    std::vector<std::string> argv = p.engine;
+    argv.push_back("--");
+    argv.push_back("special.zip");
+    TransferRun run = SendAlone([&] { return Spawn(argv, pty.slave, pty.slave, node); }, p.receiver, pty.master, node,
+                                into, go);
+    ClosePty(pty);
+    return run;
+}
+
+// dsz alone on a telnet connection (DSZ_TELNET=1): its relay and sz, the connection, the telnet client and
+// the pty to the receiver, as the door's telnet transfer has them, without the door.
+TransferRun TelnetDszTransfer(const Protocol& p, const std::string& node, const std::string& into, std::latch& go) {
+    TransferRun run;
+    PtyPair pty = OpenPty(true);
+    int clientEnd = -1, dszEnd = -1;
+    e2e::TelnetClient client;
+    if (!e2e::ConnectOverLoopback(clientEnd, dszEnd) || !e2e::StartTelnetClient(client, pty.slave, clientEnd, false)) {
+        run.note = "no telnet connection";
+        go.count_down();
+        return run;
+    }
+    pty.slave = -1;
+    const std::string dsz = (fs::path(options.trovander).parent_path() / "dsz").string();
+    std::vector<std::string> argv = {dsz, "port", "1", "handshake", "both"};
+    argv.insert(argv.end(), p.engine.begin(), p.engine.end());
+    argv.push_back("special.zip");
+    auto start = [&] {
+        Child child;
+        child.startNs = NowNs();
+        child.pid = fork();
+        if (child.pid == 0) {
+            setsid();
+            dup2(dszEnd, 0);
+            dup2(dszEnd, 1);
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 2);
+            close_range(3, ~0U, 0);
+            if (chdir(node.c_str()) != 0) _exit(126);
+            ExecWith(argv, DoorEnvironment({"DSZ_TELNET=1", "DSZLOG=" + node + "/dszlog.log"}));
+        }
+        close(dszEnd);
+        return child;
+    };
+    run = SendAlone(start, p.receiver, pty.master, node, into, go);
+    ClosePty(pty);
     return run;
 }
 
 // The caller goes through the menus, picks the protocol, answers B, and starts the receiver when the
 // door clears the screen for the transfer.
-TransferRun DoorTransfer(const Protocol& p, const std::string& node, const std::string& into, std::latch& go) {
+TransferRun DoorTransfer(const Protocol& p, const std::string& node, const std::string& into, std::latch& go,
+                         Setup setup = Setup::Stdio) {
     TransferRun run;
     const std::string received = into + "/special.zip";
     fs::remove(node + "/lastcall.txt");
@@ -471,7 +519,7 @@ TransferRun DoorTransfer(const Protocol& p, const std::string& node, const std::
         go.count_down();
         return run;
     };
-    if (!door.Start(options.trovander, node, Setup::Stdio, true) || !door.ToMainMenu()) return fail("no main menu");
+    if (!door.Start(options.trovander, node, setup, true) || !door.ToMainMenu()) return fail("no main menu");
     PtyReader& caller = *door.caller;
     size_t from = caller.Total();
     caller.Send("a");
@@ -554,66 +602,79 @@ TransferRun DoorTransfer(const Protocol& p, const std::string& node, const std::
 
 long transferDoorKb = -1, transferDszKb = -1, transferEngineKb = -1;
 
-void MeasureTransfers() {
+using TransferFunction = TransferRun (*)(const Protocol&, const std::string&, const std::string&, std::latch&);
+
+// One row: runs of the door on `setup` beside runs of the reference, at the same time, to their receivers.
+void MeasureTransfer(const Protocol& p, Setup setup, const std::string& row, TransferFunction reference,
+                     const std::string& referenceName) {
     const double mb = double(options.transferBytes) / (1 << 20);
+    Say("transfer: %s, %.0f MiB, %d runs of the door beside %s", row.c_str(), mb, options.transferReps,
+        referenceName.c_str());
+    std::vector<double> ratios, doorTimes, directTimes, doorSender, directSender, doorFirst, directFirst;
+    std::string notes;
+    for (int rep = 0; rep < options.transferReps; ++rep) {
+        std::string node = Folder(Fmt("transfer-%c-%d", p.letter, rep));
+        std::string direct = Folder(Fmt("transfer-%c-%d-direct", p.letter, rep));
+        std::string intoDoor = Folder(Fmt("transfer-%c-%d-rx-door", p.letter, rep));
+        std::string intoDirect = Folder(Fmt("transfer-%c-%d-rx-direct", p.letter, rep));
+        NodeFiles files;
+        files.requiredBytes = options.transferBytes;
+        MakeNode(node, files);
+        fs::copy_file(node + "/special.zip", direct + "/special.zip", fs::copy_options::overwrite_existing);
+        std::latch go(2);
+        TransferRun viaDoor, alone;
+        std::thread doorThread([&] { viaDoor = DoorTransfer(p, node, intoDoor, go, setup); });
+        std::thread directThread([&] { alone = reference(p, direct, intoDirect, go); });
+        doorThread.join();
+        directThread.join();
+        Say("  run %d: door %.3f s (first data %.3f s, sender's end %.3f s) %s%s | alone %.3f s (first data %.3f s, "
+            "sender's end %.3f s) %s%s",
+            rep, viaDoor.seconds, viaDoor.firstSeconds, viaDoor.senderSeconds, viaDoor.ok ? "ok" : "FAILED ",
+            viaDoor.note.c_str(), alone.seconds, alone.firstSeconds, alone.senderSeconds, alone.ok ? "ok" : "FAILED ",
+            alone.note.c_str());
+        if (p.letter == 'Z' && setup == Setup::Stdio) {
+            transferDoorKb = std::max(transferDoorKb, viaDoor.doorKb);
+            transferDszKb = std::max(transferDszKb, viaDoor.dszKb);
+            transferEngineKb = std::max(transferEngineKb, viaDoor.engineKb);
+        }
+        if (!viaDoor.ok) notes += " door run " + std::to_string(rep) + ": " + viaDoor.note + ";";
+        if (!alone.ok) notes += " alone run " + std::to_string(rep) + ": " + alone.note + ";";
+        if (viaDoor.ok && alone.ok) {
+            ratios.push_back(alone.seconds / viaDoor.seconds);
+            doorTimes.push_back(viaDoor.seconds);
+            directTimes.push_back(alone.seconds);
+            doorSender.push_back(viaDoor.senderSeconds);
+            directSender.push_back(alone.senderSeconds);
+            doorFirst.push_back(viaDoor.firstSeconds);
+            directFirst.push_back(alone.firstSeconds);
+        }
+        fs::remove_all(node);
+        fs::remove_all(direct);
+    }
+    Add({Fmt("transfer %.0f MiB %s", mb, row.c_str()),
+         doorTimes.empty() ? "failed" : Fmt("%.2f s = %.2f MiB/s", Median(doorTimes), mb / Median(doorTimes)),
+         directTimes.empty() ? "-"
+                             : Fmt("%s: %.2f s = %.2f MiB/s", referenceName.c_str(), Median(directTimes),
+                                   mb / Median(directTimes)),
+         ratios.empty() ? "-" : "throughput " + Range(ratios, "", 3), ">= 0.95",
+         Fmt("door: caller's B to the whole file at the receiver, through the menus, dsz and %s; first data "
+             "%.2f s (alone %.2f s); sender's end %.2f s (alone %.2f s)",
+             p.engine[0].c_str(), Median(doorFirst), Median(directFirst), Median(doorSender), Median(directSender)) +
+             notes});
+}
+
+void MeasureTransfers() {
     for (const Protocol& p : kProtocols) {
         if (options.protocols.find(p.letter) == std::string::npos) continue;
-        Say("transfer: %s, %.0f MiB, %d runs of the door beside sz/sb/sx alone", p.name, mb, options.transferReps);
-        std::vector<double> ratios, doorTimes, directTimes, doorSender, directSender, doorFirst, directFirst;
-        std::string notes;
-        for (int rep = 0; rep < options.transferReps; ++rep) {
-            std::string node = Folder(Fmt("transfer-%c-%d", p.letter, rep));
-            std::string direct = Folder(Fmt("transfer-%c-%d-direct", p.letter, rep));
-            std::string intoDoor = Folder(Fmt("transfer-%c-%d-rx-door", p.letter, rep));
-            std::string intoDirect = Folder(Fmt("transfer-%c-%d-rx-direct", p.letter, rep));
-            NodeFiles files;
-            files.requiredBytes = options.transferBytes;
-            MakeNode(node, files);
-            fs::copy_file(node + "/special.zip", direct + "/special.zip", fs::copy_options::overwrite_existing);
-            std::latch go(2);
-            TransferRun viaDoor, alone;
-            std::thread doorThread([&] { viaDoor = DoorTransfer(p, node, intoDoor, go); });
-            std::thread directThread([&] { alone = DirectTransfer(p, direct, intoDirect, go); });
-            doorThread.join();
-            directThread.join();
-            Say("  run %d: door %.3f s (first data %.3f s, sender's end %.3f s) %s%s | alone %.3f s (first data %.3f s, "
-                "sender's end %.3f s) %s%s",
-                rep, viaDoor.seconds, viaDoor.firstSeconds, viaDoor.senderSeconds, viaDoor.ok ? "ok" : "FAILED ",
-                viaDoor.note.c_str(), alone.seconds, alone.firstSeconds, alone.senderSeconds, alone.ok ? "ok" : "FAILED ",
-                alone.note.c_str());
-            if (p.letter == 'Z') {
-                transferDoorKb = std::max(transferDoorKb, viaDoor.doorKb);
-                transferDszKb = std::max(transferDszKb, viaDoor.dszKb);
-                transferEngineKb = std::max(transferEngineKb, viaDoor.engineKb);
-            }
-            if (!viaDoor.ok) notes += " door run " + std::to_string(rep) + ": " + viaDoor.note + ";";
-            if (!alone.ok) notes += " alone run " + std::to_string(rep) + ": " + alone.note + ";";
-            if (viaDoor.ok && alone.ok) {
-                ratios.push_back(alone.seconds / viaDoor.seconds);
-                doorTimes.push_back(viaDoor.seconds);
-                directTimes.push_back(alone.seconds);
-                doorSender.push_back(viaDoor.senderSeconds);
-                directSender.push_back(alone.senderSeconds);
-                doorFirst.push_back(viaDoor.firstSeconds);
-                directFirst.push_back(alone.firstSeconds);
-            }
-            fs::remove_all(node);
-            fs::remove_all(direct);
-        }
         std::string engine;
         for (const std::string& w : p.engine) engine += (engine.empty() ? "" : " ") + w;
-        Add({Fmt("transfer %.0f MiB %s", mb, p.name),
-             doorTimes.empty() ? "failed"
-                               : Fmt("%.2f s = %.2f MiB/s", Median(doorTimes), mb / Median(doorTimes)),
-             directTimes.empty() ? "-"
-                                 : Fmt("%s alone: %.2f s = %.2f MiB/s", engine.c_str(), Median(directTimes),
-                                       mb / Median(directTimes)),
-             ratios.empty() ? "-" : "throughput " + Range(ratios, "", 3), ">= 0.95",
-             Fmt("door: caller's B to the whole file at the receiver, through the menus, dsz and %s; first data "
-                 "%.2f s (alone %.2f s); sender's end %.2f s (alone %.2f s)",
-                 p.engine[0].c_str(), Median(doorFirst), Median(directFirst), Median(doorSender), Median(directSender)) +
-                 notes});
+        MeasureTransfer(p, Setup::Stdio, p.name, DirectTransfer, engine + " alone");
     }
+    // The caller on a telnet connection: the door, dsz's relay and sz, beside dsz's relay and sz alone on the
+    // same kind of connection, behind the same telnet client.
+    if (options.protocols.find('Z') != std::string::npos)
+        MeasureTransfer(kProtocols[0], Setup::Telnet, "ZModem over telnet", TelnetDszTransfer,
+                        "dsz's telnet relay and sz alone");
 }
 
 // ---------------------------------------------------------------------------------------------------
