@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -48,7 +50,25 @@ struct Pending {
     }
 };
 
+// The engine's small headers go out at once: behind the door's last screen, still unacknowledged, the
+// kernel would otherwise hold each for the caller's delayed acknowledgement. The door's own setting
+// comes back when the transfer is over.
+struct NoDelay {
+    int fd, was = 0;
+    socklen_t length = sizeof was;
+    bool changed = false;
+    explicit NoDelay(int socket) : fd(socket) {
+        int on = 1;
+        changed = getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &was, &length) == 0 && was == 0 &&
+                  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+    }
+    ~NoDelay() {
+        if (changed) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &was, sizeof was);
+    }
+};
+
 void Relay(TelnetRelay& relay) {
+    NoDelay noDelay(STDOUT_FILENO);
     Telnet::State state = Telnet::AgreedState();
     Pending toCaller, toEngine;
     std::string buffer(kChunk, '\0');
