@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "console/Cp437.h"
 #include "console/LocalScreen.h"
@@ -78,10 +79,26 @@ void DrawCell(int row, int column, Cell cell) {
     mvwadd_wch(stdscr, row, column, &cc);
 }
 
+// A terminal smaller than the PC screen would cut off the status rows without a word: its last row
+// says so instead, and the screen shows what fits above it.
+bool TerminalTooSmall() { return LINES < 25 || COLS < 80; }
+
+void DrawSizeNotice() {
+    std::string text = " The sysop's screen needs 80 x 25; this terminal is " + std::to_string(COLS) + " x " +
+                       std::to_string(LINES) + ". Enlarge it. ";
+    text.resize(size_t(COLS), ' ');
+    wattrset(stdscr, A_REVERSE);
+    mvwaddnstr(stdscr, LINES - 1, 0, text.c_str(), COLS);
+    wattrset(stdscr, A_NORMAL);
+}
+
 void DrawNow() {
     renderer.drawPending = false;
     if (!LocalTerminalReadable()) return;
+    // A resize draws everything again (RedrawAfterResize), so the rows left out here come back then.
+    const bool small = TerminalTooSmall();
     for (int r = 0; r < 25; ++r) {
+        if (small && r >= LINES - 1) break;
         const Cell* row = localScreen.cells[r];
         if (!renderer.redrawAll && std::memcmp(row, renderer.shown[r], sizeof renderer.shown[r]) == 0) continue;
         for (int c = 0; c < 80; ++c) {
@@ -92,6 +109,7 @@ void DrawNow() {
         }
     }
     renderer.redrawAll = false;
+    if (small) DrawSizeNotice();
     int visible = localScreen.cursorVisible ? 1 : 0;
     if (visible != renderer.cursorShown) {
         curs_set(visible);

@@ -10,6 +10,7 @@
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
+#include "session/Notice.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
 
@@ -70,6 +71,9 @@ void EndSession(const std::string& mode) {
             LocalNewLine();
             LocalWrite("Returning you to DOS\r\n");
             LocalRefresh();
+            // The sysop's terminal is given back at once, which takes the local screen with it: the
+            // words are said again on the terminal as it was found.
+            SayOnRestoredTerminal("Returning you to DOS");
         } else {
             if (Upper(mode) == "Y") FarewellTexts();
             WriteDropFileBack();

@@ -17,6 +17,7 @@
 namespace {
 
 std::string pending;
+std::string lastWords;
 
 struct HeldFile {
     const char* role;
@@ -75,7 +76,15 @@ bool StandardErrorIsCallerLine() {
 
 void Notice(const std::string& text) { pending = text; }
 
+void SayOnRestoredTerminal(const std::string& text) { lastWords = text; }
+
 void WriteNotice() {
+    if (!lastWords.empty() && ParsedCommandLine().local && isatty(STDOUT_FILENO)) {
+        std::string words = "\n" + lastWords + "\n";
+        ssize_t ignored = write(STDOUT_FILENO, words.data(), words.size());
+        (void)ignored;
+    }
+    lastWords.clear();
     if (pending.empty()) return;
     std::string line = "trovander: " + pending + "\n";
     pending.clear();

@@ -10,6 +10,10 @@
 void Notice(const std::string& text);
 void WriteNotice();
 
+// A local session's last words, written on the sysop's terminal once it is given back (WriteNotice),
+// where they stay; only a LOCAL session has its terminal known to be the sysop's.
+void SayOnRestoredTerminal(const std::string& text);
+
 // The explanation of a logged failure: the error's text and number, the file it concerns (the name
 // that failed, else the file the door was working on) and what to do about it.
 std::string FailureNotice(int errorNumber);

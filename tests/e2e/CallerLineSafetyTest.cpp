@@ -107,6 +107,9 @@ TEST(CallerLineSafety, HangUpSignalsEndALocalSession) {
             ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
             door.Signal(signal);
             EXPECT_TRUE(door.ExitsWith(0, 5)) << door.Describe();
+            // Said again on the terminal the door gave back, where it stays.
+            EXPECT_TRUE(door.Raw().ends_with("\r\nReturning you to DOS\r\n")) << Escaped(door.Raw().substr(door.Raw().size() - 80));
+            EXPECT_TRUE(door.WaitForText("Returning you to DOS")) << door.Dump();
         }
         {
             Node node;
