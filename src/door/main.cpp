@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     // Whatever way the session ended, the terminals go back as they were found.
     LocalTerminalStop();
     WithdrawConsole(HowItEnded(code, carrierLost));
+    WriteNotice();  // while the line is still known, so that nothing of it goes down the line
     SerialPort::Close();
-    WriteNotice();
     return code;
 }

@@ -70,6 +70,9 @@ FileInHand::~FileInHand() {
 }
 
 bool StandardErrorIsCallerLine() {
+    // Whatever kind the open line is (a socket or a descriptor the BBS handed over included).
+    for (int fd : {SerialPort::InputFd(), SerialPort::OutputFd()})
+        if (fd >= 0 && SameFile(STDERR_FILENO, fd)) return true;
     if (ParsedCommandLine().local || SerialPort::IsDevice(session.commPort)) return false;
     return SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO);
 }

@@ -27,6 +27,7 @@ struct FileInHand {
     FileInHand& operator=(const FileInHand&) = delete;
 };
 
-// Standard error is the caller's line: it is the same file as the door's standard input or output
-// while the caller is (or may be) there, i.e. unless LOCAL was given or the caller's port is a device.
+// Standard error is the caller's line: it is the open line's descriptor, or the same file as the door's
+// standard input or output while the caller is (or may be) there, i.e. unless LOCAL was given or the
+// caller's port is a device.
 bool StandardErrorIsCallerLine();
