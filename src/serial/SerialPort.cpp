@@ -165,9 +165,12 @@ void Keep(const uint8_t* bytes, size_t n, bool store) {
 
 // Telnet's own bytes (the offer, the answers to the client) go out ahead of anything queued after them,
 // without waiting on a caller's XOFF: they are the connection's, not the caller's data.
+// A client that reads nothing for this many waits loses the answers rather than holding the door.
+constexpr int kTelnetCommandWaits = 20;
+
 void SendTelnetCommands(const std::string& bytes) {
     size_t sent = 0;
-    while (sent < bytes.size() && !line.down) {
+    for (int waits = 0; sent < bytes.size() && !line.down && waits < kTelnetCommandWaits;) {
         ssize_t n = send(line.outFd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += size_t(n);
@@ -175,6 +178,7 @@ void SendTelnetCommands(const std::string& bytes) {
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd p{line.outFd, POLLOUT, 0};
             poll(&p, 1, kWaitSliceMs);
+            ++waits;
         } else {
             line.down = true;
         }

@@ -24,7 +24,8 @@ void DiscardCallerInput() {
     for (;;) {
         SerialPort::FlushInput();
         // A line that went down is found by the next output, as anywhere else.
-        if (SerialPort::LineSignalled() || SerialPort::InputFd() < 0) return;
+        // A socket at its end stays readable: the line found down is the end too.
+        if (SerialPort::LineSignalled() || SerialPort::InputFd() < 0 || SerialPort::CarrierLost()) return;
         int left = int(kLongestMs - (TheClock().MonotonicMs() - start));
         if (left <= 0) return;
         pollfd p{SerialPort::InputFd(), POLLIN, 0};

@@ -83,7 +83,8 @@ void Relay(TelnetRelay& relay) {
         }
         pollfd p[4] = {
             {STDIN_FILENO, short(toEngine.Empty() && !engineDone ? POLLIN | POLLRDHUP : 0), 0},
-            {relay.relayEnd, short((toCaller.Empty() && !engineDone ? POLLIN : 0) | (toEngine.Empty() ? 0 : POLLOUT)), 0},
+            // Once the engine is done its end is not looked at again: a closed end reports POLLHUP forever.
+            {engineDone ? -1 : relay.relayEnd, short((toCaller.Empty() ? POLLIN : 0) | (toEngine.Empty() ? 0 : POLLOUT)), 0},
             {STDOUT_FILENO, short(toCaller.Empty() ? 0 : POLLOUT), 0},
             {relay.wake[0], short(stopping ? 0 : POLLIN), 0},
         };
