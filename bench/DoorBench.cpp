@@ -40,11 +40,12 @@ struct Options {
     int startupRuns = 15;
     int noAnswerRuns = 3;
     int transferReps = 3;
-    int displayReps = 3;
+    int displayReps = 5;
     int sessions = 100;
     int sessionsCpuSeconds = 20;
     size_t transferBytes = 20u << 20;
     size_t displayBytes = 1u << 20;
+    std::vector<size_t> largeDisplayBytes = {10u << 20};
     std::vector<std::string> parts;  // empty: all
     std::vector<Setup> setups = {Setup::Stdio, Setup::DeviceAndSysop};
     std::string protocols = "ZYX";
@@ -698,47 +699,106 @@ std::string TextOfSize(size_t bytes) {
     return text + last;
 }
 
-struct DisplayRun {
-    double ms = NAN;
+// The caller's side of a paged display, kept lean so that its own cost is not added to both sides: on
+// the calling thread, no copy of what comes, only a look at each piece for the page prompt (answered
+// with Enter at once) and for the end: the closing pause after the file's last line.
+struct LeanRun {
+    bool ok = false;
+    double ms = NAN;  // from the key that starts the display to the closing pause's last byte
     int pages = 0;
     size_t bytes = 0;
-    long hwmKb = -1;
-    double cpuMs = NAN;     // the door's own CPU time while it showed the file
-    long switches = -1;     // and how often it went to sleep or was put aside
-    double sysopKb = NAN;   // what went to the sysop's terminal meanwhile
-    double reactionMs = NAN;  // the part spent between a page answer and the door's next byte
+};
+
+LeanRun LeanPaging(int master, const std::string& startKey) {
+    LeanRun run;
+    const std::string pagePrompt = "to Exit", last = "END-OF-TEXT", closing = "to Continue";
+    const size_t keep = std::max({pagePrompt.size(), last.size(), closing.size()}) - 1;
+    std::string tail;
+    bool lastSeen = false;
+    char buffer[65536];
+    const int64_t start = NowNs();
+    (void)!write(master, startKey.data(), startKey.size());
+    while (NowNs() - start < int64_t(300e9)) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0) continue;
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) return run;
+        const int64_t now = NowNs();
+        run.bytes += size_t(n);
+        // A match is new when it ends in this piece.
+        std::string window = tail + std::string(buffer, size_t(n));
+        auto newFrom = [&](const std::string& text) { return tail.size() - std::min(tail.size(), text.size() - 1); };
+        for (size_t at = window.find(pagePrompt, newFrom(pagePrompt)); at != std::string::npos;
+             at = window.find(pagePrompt, at + 1)) {
+            (void)!write(master, "\r", 1);
+            ++run.pages;
+        }
+        size_t from = 0;
+        if (!lastSeen) {
+            size_t at = window.find(last, newFrom(last));
+            lastSeen = at != std::string::npos;
+            from = lastSeen ? at + last.size() : window.size();
+        }
+        if (lastSeen && window.find(closing, std::max(from, newFrom(closing))) != std::string::npos) {
+            run.ok = true;
+            run.ms = Ms(now - start);
+            return run;
+        }
+        tail = window.substr(window.size() - std::min(window.size(), keep));
+    }
+    return run;
+}
+
+struct DisplayRun {
+    LeanRun lean;
+    double cpuMs = NAN;   // the process's own CPU time while it showed the file
+    long switches = -1;   // and how often it went to sleep or was put aside
+    long menuKb = -1;     // peak resident size before the display, and after it
+    long afterKb = -1;
+    double sysopKb = NAN;  // what went to the sysop's terminal meanwhile
 };
 
 DisplayRun DoorDisplay(const std::string& node, Setup setup) {
     DisplayRun run;
     Door door;
-    if (!door.Start(options.trovander, node, setup, true) || !door.ToMainMenu()) return run;
+    if (!door.Start(options.trovander, node, setup, true)) return run;
+    // The caller's reader stops at the menu's question and the lean one takes the line.
     PtyReader& caller = *door.caller;
-    size_t from = caller.Total();
-    caller.answerPages = true;
+    if (caller.WaitFor("to Continue", 0, 15) == std::string::npos) return run;
+    caller.PauseAfter({"selection now: "});
+    caller.Send("\r");
+    if (!caller.WaitPaused(15)) return run;
+    usleep(100000);  // past the menu's drawing, so that only the display is counted
+    run.menuKb = StatusKb(door.pid, "VmHWM");
     const int64_t cpu0 = CpuNs(door.pid);
     const long switches0 = ContextSwitches(door.pid);
     const size_t sysop0 = door.sysopScreen ? door.sysopScreen->Total() : 0;
-    int64_t start = NowNs();
-    caller.Send("b");
-    size_t last = caller.WaitFor("END-OF-TEXT", from, 300);
-    if (last == std::string::npos) return run;
-    const std::string closing = "to Continue";
-    size_t pause = caller.WaitFor(closing, last, 60);
-    if (pause == std::string::npos) return run;
-    run.ms = Ms(caller.TimeAt(pause + closing.size() - 1) - start);
-    run.pages = caller.pagesAnswered;
-    run.bytes = pause - from;
-    run.hwmKb = StatusKb(door.pid, "VmHWM");
+    run.lean = LeanPaging(door.line.master, "b");
     run.cpuMs = Ms(CpuNs(door.pid) - cpu0);
     run.switches = ContextSwitches(door.pid) - switches0;
-    run.reactionMs = Ms(caller.ReactionNs());
+    run.afterKb = StatusKb(door.pid, "VmHWM");
     if (door.sysopScreen) run.sysopKb = double(door.sysopScreen->Total() - sysop0) / 1024;
-    caller.answerPages = false;
+    caller.Resume();
     size_t menu = caller.Total();
     caller.Send("\r");
     caller.WaitFor("selection now: ", menu, 15);
     door.Stop();
+    return run;
+}
+
+DisplayRun PagerDisplay(const std::string& file) {
+    DisplayRun run;
+    PtyPair pty = OpenPty(true);
+    Child pager = Spawn({SelfPath(), "--pager", file}, pty.slave, pty.slave);
+    usleep(100000);  // started and waiting for its key, as the door waits at its menu
+    const int64_t cpu0 = CpuNs(pager.pid);
+    const long switches0 = ContextSwitches(pager.pid);
+    run.lean = LeanPaging(pty.master, "b");
+    run.cpuMs = Ms(CpuNs(pager.pid) - cpu0);
+    run.switches = ContextSwitches(pager.pid) - switches0;
+    (void)!write(pty.master, "\r", 1);
+    Reap(pager);
+    ClosePty(pty);
     return run;
 }
 
@@ -753,82 +813,58 @@ double CatDisplay(const std::string& file, size_t size) {
     return ms;
 }
 
-double PagerDisplay(const std::string& file) {
-    PtyPair pty = OpenPty(true);
-    auto reader = std::make_unique<PtyReader>(pty.master, true, false);
-    Child pager = Spawn({SelfPath(), "--pager", file}, pty.slave, pty.slave);
-    reader->answerPages = true;
-    usleep(20000);  // started and waiting for its key, as the door waits at its menu
-    const int64_t start = NowNs();
-    reader->Send("b");
-    double ms = NAN;
-    size_t last = reader->WaitFor("END-OF-TEXT", 0, 300);
-    const std::string closing = "to Continue";
-    size_t pause = last == std::string::npos ? last : reader->WaitFor(closing, last, 60);
-    if (pause != std::string::npos) ms = Ms(reader->TimeAt(pause + closing.size() - 1) - start);
-    reader->answerPages = false;
-    reader->Send("\r");
-    Reap(pager);
-    reader.reset();
-    ClosePty(pty);
-    return ms;
-}
-
 long displayKb = -1;
 
-void MeasureDisplay() {
-    std::string node = Folder("display");
+// One size of help file, paged by the door and by the minimal pager in turns, run after run, so that
+// both see the same machine.
+void MeasureDisplayOf(size_t size, Setup setup) {
+    std::string node = Folder(Fmt("display-%zu-%d", size, int(setup)));
     NodeFiles files;
-    files.helpText = TextOfSize(options.displayBytes);
+    files.helpText = TextOfSize(size);
     MakeNode(node, files);
     const std::string file = node + "/helpfile.txt";
     const size_t lines = size_t(std::count(files.helpText.begin(), files.helpText.end(), '\n'));
-    for (Setup setup : options.setups) {
-        Say("display: %zu bytes, %zu lines, %d runs beside cat", files.helpText.size(), lines, options.displayReps);
-        std::vector<double> door, cat, cpu, reaction, pager;
-        long switches = 0;
-        double sysopKb = NAN;
-        int pages = 0;
-        size_t bytes = 0;
-        for (int rep = 0; rep < options.displayReps; ++rep) {
-            std::atomic<bool> done{false};
-            std::vector<double> cats;
-            // cat runs again and again while the door shows the file, so both see the same machine.
-            std::thread reference([&] {
-                do {
-                    cats.push_back(CatDisplay(file, files.helpText.size()));
-                } while (!done || cats.size() < 3);
-            });
-            double pagerMs = NAN;
-            std::thread paging([&] { pagerMs = PagerDisplay(file); });
-            DisplayRun run = DoorDisplay(node, setup);
-            paging.join();
-            done = true;
-            reference.join();
-            pager.push_back(pagerMs);
-            Say("  run %d: door %.1f ms (its CPU %.1f ms, %ld switches, %.1f ms from page answers to its next byte), %d "
-                "pages, %zu bytes; cat %s; minimal pager %.1f ms",
-                rep, run.ms, run.cpuMs, run.switches, run.reactionMs, run.pages, run.bytes, Range(cats, " ms", 2).c_str(),
-                pagerMs);
-            cpu.push_back(run.cpuMs);
-            reaction.push_back(run.reactionMs);
-            switches = run.switches;
-            sysopKb = run.sysopKb;
-            if (!std::isnan(run.ms)) door.push_back(run.ms);
-            cat.push_back(Median(cats));
-            pages = run.pages;
-            bytes = run.bytes;
-            if (setup == Setup::Stdio) displayKb = std::max(displayKb, run.hwmKb);
-        }
-        Add({Fmt("display 1 MiB text, %s", setup == Setup::Stdio ? "stdio" : "line + sysop"), Range(door, " ms", 1),
-             "cat: " + Range(cat, " ms", 2) + "; minimal pager: " + Range(pager, " ms", 1),
-             Fmt("door/cat %.1f; door/pager %.1f", Median(door) / Median(cat), Median(door) / Median(pager)), "<= 2",
-             Fmt("%zu lines, %d page prompts answered at once, %zu bytes to the caller; the door's CPU %.1f ms, %ld "
-                 "context switches; %.1f ms between the page answers and the door's next byte",
-                 lines, pages, bytes, Median(cpu), switches, Median(reaction)) +
-                 (std::isnan(sysopKb) ? "" : Fmt("; %.0f kB to the sysop's terminal", sysopKb)) +
-                 "; the minimal pager is the same exchange with one write a page and nothing else"});
+    const double mib = double(size) / (1 << 20);
+    Say("display: %.0f MiB, %zu lines, %d runs of the door and the minimal pager in turns", mib, lines,
+        options.displayReps);
+    std::vector<double> doorMs, pagerMs, doorCpu, pagerCpu, cat, growth;
+    DisplayRun door, pager;
+    for (int rep = 0; rep < options.displayReps; ++rep) {
+        door = DoorDisplay(node, setup);
+        pager = PagerDisplay(file);
+        cat.push_back(CatDisplay(file, files.helpText.size()));
+        Say("  run %d: door %.1f ms, CPU %.1f ms, %ld switches, %d pages, %zu bytes, VmHWM %ld -> %ld kB; pager %.1f ms, "
+            "CPU %.1f ms, %d pages, %zu bytes",
+            rep, door.lean.ms, door.cpuMs, door.switches, door.lean.pages, door.lean.bytes, door.menuKb, door.afterKb,
+            pager.lean.ms, pager.cpuMs, pager.lean.pages, pager.lean.bytes);
+        if (!door.lean.ok || !pager.lean.ok) continue;
+        doorMs.push_back(door.lean.ms);
+        pagerMs.push_back(pager.lean.ms);
+        doorCpu.push_back(door.cpuMs);
+        pagerCpu.push_back(pager.cpuMs);
+        growth.push_back(double(door.afterKb - door.menuKb));
+        if (setup == Setup::Stdio) displayKb = std::max(displayKb, door.afterKb);
     }
+    const char* where = setup == Setup::Stdio ? "stdio" : "line + sysop";
+    Add({Fmt("display %.0f MiB text, %s: wall", mib, where), Range(doorMs, " ms", 1),
+         "minimal pager: " + Range(pagerMs, " ms", 1) + "; cat alone: " + Range(cat, " ms", 2),
+         Fmt("door/pager %.2f", Median(doorMs) / Median(pagerMs)), "<= 1.5",
+         Fmt("%zu lines, %d page prompts answered at once by a lean reader, %zu bytes to the caller (the pager's %zu)",
+             lines, door.lean.pages, door.lean.bytes, pager.lean.bytes) +
+             (std::isnan(door.sysopKb) ? "" : Fmt("; %.0f kB to the sysop's terminal", door.sysopKb))});
+    Add({Fmt("display %.0f MiB text, %s: CPU", mib, where), Range(doorCpu, " ms", 1),
+         "minimal pager: " + Range(pagerCpu, " ms", 1), Fmt("door/pager %.2f", Median(doorCpu) / Median(pagerCpu)),
+         "<= 1.3",
+         Fmt("CPU while the file was shown; %ld context switches in the door's last run, %ld in the pager's", door.switches,
+             pager.switches)});
+    Add({Fmt("display %.0f MiB text, %s: memory", mib, where),
+         Fmt("VmHWM %ld kB after, %ld kB at the menu", door.afterKb, door.menuKb), "",
+         "growth " + Range(growth, " kB", 0), "< 1024 kB", "peak resident size of the door, before and after the display"});
+}
+
+void MeasureDisplay() {
+    for (Setup setup : options.setups) MeasureDisplayOf(options.displayBytes, setup);
+    for (size_t size : options.largeDisplayBytes) MeasureDisplayOf(size, Setup::Stdio);
 }
 
 // ---------------------------------------------------------------------------------------------------

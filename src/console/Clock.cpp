@@ -11,12 +11,19 @@
 namespace {
 
 struct SystemClock : Clock {
+    // The local time of one second is worked out once: the output operations ask for it on every text.
     ClockTime Now() override {
         time_t t = time(nullptr);
-        struct tm tm {};
-        localtime_r(&t, &tm);
-        return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+        if (t != shownAt) {
+            struct tm tm {};
+            localtime_r(&t, &tm);
+            shown = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+            shownAt = t;
+        }
+        return shown;
     }
+    time_t shownAt = -1;
+    ClockTime shown{};
     int64_t MonotonicMs() override {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);

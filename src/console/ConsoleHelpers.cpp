@@ -12,6 +12,7 @@
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 #include "dos/DosFiles.h"
+#include "serial/SerialPort.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ uint8_t ColorAttribute(int foreground, int background) {
 
 void WaitSeconds(int count, bool keyEnds) {
     if (count <= 0) return;
-    // Whatever was written before the wait is what the sysop looks at during it.
+    // Whatever was written before the wait is what the caller and the sysop look at during it.
+    SerialPort::Flush();
     LocalRefresh();
     Clock& clock = TheClock();
     int64_t total = int64_t(double(count) * kTicksPerUnit * 1000.0 / kTicksPerSecond + 0.5);

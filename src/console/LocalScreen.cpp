@@ -136,9 +136,29 @@ void RunSequence(const char* body, const char* bodyEnd, char final) {
 
 }  // namespace
 
-void LocalWrite(const std::string& bytes) {
+// The bytes the driver acts on; every other byte is a glyph.
+constexpr bool IsControl(unsigned char b) { return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 13 || b == 27; }
+
+void LocalWrite(std::string_view bytes) {
     LocalScreen& s = S();
-    for (unsigned char b : bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (s.pending.empty() && !IsControl(b)) {
+            // A run of glyphs goes straight into the row (most of what is written is text).
+            Cell* cells = s.cells[s.row - 1];
+            const uint8_t attr = s.attr;
+            for (;;) {
+                cells[s.column - 1] = Cell{b, attr};
+                if (++s.column > kColumns) {
+                    s.column = 1;
+                    LineFeed();
+                    cells = s.cells[s.row - 1];
+                }
+                if (i + 1 == bytes.size() || IsControl(static_cast<unsigned char>(bytes[i + 1]))) break;
+                b = static_cast<unsigned char>(bytes[++i]);
+            }
+            continue;
+        }
         if (!s.pending.empty()) {
             if (s.pending.size() == 1) {
                 if (b == '[') {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct Cell {
     uint8_t ch = ' ';
@@ -31,7 +32,7 @@ struct LocalScreen {
 extern LocalScreen localScreen;
 
 // Output through the ANSI interpreter, at the cursor (the console device's way).
-void LocalWrite(const std::string& bytes);
+void LocalWrite(std::string_view bytes);
 // Direct write at a row and column with an attribute; the cursor ends behind the text (at most column
 // 80). No ANSI interpretation, no scrolling, the current attribute unchanged: the text is cut at
 // column 80.

@@ -174,6 +174,9 @@ std::vector<char*> Pointers(const std::vector<std::string>& texts) {
 // errno of what kept it from starting.
 int Spawn(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
           const ProgramOptions& options, bool ownSession = false) {
+    // What the door has written to the caller goes out first: the program may take the line over, and
+    // the caller looks at that text while it runs.
+    SerialPort::Flush();
     bool needsNull = in < 0 || out < 0 || err < 0;
     int devNull = needsNull ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
     int from[3] = {in < 0 ? devNull : in, out < 0 ? devNull : out, err < 0 ? devNull : err};

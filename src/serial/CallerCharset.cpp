@@ -86,11 +86,11 @@ void Utf8Encoder::Encode(std::string_view composed, std::string& out) {
     }
 }
 
-const std::string& CallerBytes(const std::string& composed, std::string& scratch) {
-    if (session.callerCharset != kCharsetUtf8) return composed;
-    scratch.clear();
-    lineEncoder.Encode(composed, scratch);
-    return scratch;
+void AppendCallerBytes(std::string_view composed, std::string& out) {
+    if (session.callerCharset != kCharsetUtf8)
+        out.append(composed);
+    else
+        lineEncoder.Encode(composed, out);
 }
 
 uint8_t ReadCallerByte() {

@@ -24,9 +24,9 @@ struct Utf8Encoder {
     void Encode(std::string_view composed, std::string& out);
 };
 
-// The bytes the line sends for what the screens composed: `composed` itself for a CP437 caller, else
-// its UTF-8 form, built in `scratch`.
-const std::string& CallerBytes(const std::string& composed, std::string& scratch);
+// The bytes the line sends for what the screens composed, added to the end of `out`: `composed` itself
+// for a CP437 caller, else its UTF-8 form.
+void AppendCallerBytes(std::string_view composed, std::string& out);
 
 // The caller's next byte for ReadInput (0 when none waits). A UTF-8 caller's multibyte key counts as
 // one: its lead byte stands for the whole key (above 127, so the line never takes it) and its

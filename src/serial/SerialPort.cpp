@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "serial/CallerCharset.h"
 #include "serial/InheritedHandle.h"
@@ -36,6 +37,8 @@ constexpr int kWaitSliceMs = 250;
 // Output goes out in pieces so that the caller's XOFF stops it within a piece on lines where the kernel
 // does not do XON/XOFF itself (sockets, pipes).
 constexpr size_t kWriteChunk = 4096;
+// Output held back beyond this goes out at once, so that a long text is sent while it is composed.
+constexpr size_t kOutputBuffer = 16384;
 
 struct SavedTty {
     int fd = -1;
@@ -60,6 +63,16 @@ struct Line {
     uint8_t buffer[kBufferSize];
     size_t head = 0;
     size_t count = 0;
+    int64_t drainedAtNs = 0;  // when a read last emptied the kernel's queue (see kFreshLookNs)
+    int64_t lookedAtNs = 0;   // when the last whole look at the line found it up
+    // What the door has composed for the caller and not yet written: it goes out in one write when the
+    // door next reads, waits, hands the line to a program or ends, or when it has grown to kOutputBuffer.
+    std::string output;
+    // How output is written without ever blocking (see StartLine).
+    int writeFd = -1;
+    bool ownsWriteFd = false;
+    bool outIsSocket = false;
+    bool toggleNonBlocking = false;
 };
 
 Line line;
@@ -126,6 +139,56 @@ void SaveTty(int fd) {
     ++line.ttyCount;
 }
 
+// The caller's XOFF can stop the line between poll() and write(), and a write that waited then would
+// wait for an XON it can no longer read: the door's writes never block. The line's own descriptor stays
+// blocking (it may be the BBS's, and the programs the door runs get it), so the non-blocking mode is
+// set once, on a description of the door's own: a socket is sent to with MSG_DONTWAIT, anything else
+// (a tty, a pipe) is opened once more, non-blocking, through /proc. Where that open is refused (a tty
+// in exclusive mode), the flag is set on the line's descriptor only while output is being written. A
+// regular file never blocks, and a second description of it would write at its own offset.
+void OpenWriteSide(int outFd) {
+    line.writeFd = outFd;
+    struct stat st {};
+    if (fstat(outFd, &st) != 0 || S_ISREG(st.st_mode)) return;
+    if (S_ISSOCK(st.st_mode)) {
+        line.outIsSocket = true;
+        return;
+    }
+    int fd = -1;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+        fd = open(("/proc/self/fd/" + std::to_string(outFd)).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        line.writeFd = fd;
+        line.ownsWriteFd = true;
+    } else {
+        line.toggleNonBlocking = true;
+    }
+}
+
+// One write of what the line takes now; -1 with EAGAIN when it takes nothing.
+ssize_t WriteSome(const char* bytes, size_t n) {
+    if (line.outIsSocket) return send(line.writeFd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return write(line.writeFd, bytes, n);
+}
+
+// Only for a line whose output could not be opened a second time.
+struct NonBlockingWrites {
+    int fd, flags;
+    bool toggled;
+    NonBlockingWrites() : fd(line.writeFd), flags(-1), toggled(false) {
+        if (!line.toggleNonBlocking) return;
+        flags = fcntl(fd, F_GETFL);
+        toggled = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    }
+    ~NonBlockingWrites() {
+        int savedErrno = errno;
+        if (toggled) fcntl(fd, F_SETFL, flags);
+        errno = savedErrno;
+    }
+    NonBlockingWrites(const NonBlockingWrites&) = delete;
+    NonBlockingWrites& operator=(const NonBlockingWrites&) = delete;
+};
+
 void StartLine(int inFd, int outFd, bool stdio, int32_t speed, int flowControl) {
     line.open = true;
     line.stdio = stdio;
@@ -138,6 +201,7 @@ void StartLine(int inFd, int outFd, bool stdio, int32_t speed, int flowControl) 
     if (outFd != inFd) SaveTty(outFd);
     for (int i = 0; i < line.ttyCount; ++i) MakeRaw(line.ttys[i].fd, line.ttys[i].settings, speed, flowControl);
     line.kernelFlow = line.xonXoff && line.ttyCount > 0 && line.ttys[0].fd == inFd;
+    OpenWriteSide(outFd);
     // A line set to ignore modem control (CLOCAL: a direct cable, an adapter without DCD) is watched for
     // hang-up like a pty.
     int bits = 0;
@@ -197,17 +261,29 @@ void Received(const uint8_t* bytes, size_t n, bool store) {
     Keep(reinterpret_cast<const uint8_t*>(data.data()), data.size(), store);
 }
 
-// One read of at most `room` bytes; false when nothing came (and the line may now be down).
-bool ReadSome(size_t room, bool store) {
+// One read of at most `room` bytes; how many came, 0 when none did (and the line may now be down).
+size_t ReadSome(size_t room, bool store) {
     uint8_t chunk[kBufferSize];
     ssize_t n = read(line.inFd, chunk, std::min(room, sizeof chunk));
     if (n > 0) {
         Received(chunk, size_t(n), store);
-        return true;
+        return size_t(n);
     }
     if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) line.down = true;
-    return false;
+    return 0;
 }
+
+int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A read that took less than it could have emptied the kernel's queue. The next unhurried Fill within
+// this long takes that look as its own instead of asking again (a look at an empty tty makes the kernel
+// finish its pending input work first, and the input loop looks at the line twice a turn); a byte that
+// came since is taken at the next look, a turn later.
+constexpr int64_t kFreshLookNs = 1000000;
 
 // Below this many buffered bytes the descriptor is read again while the caller's bytes are being taken
 // one by one; above it the buffer serves them without a look at the kernel, so that a caller who sends
@@ -217,41 +293,39 @@ constexpr size_t kLowWater = kBufferSize / 2;
 // Takes into the buffer what the descriptor holds, never more than fits: the rest stays with the kernel,
 // whose own flow control then holds the caller back. Eager: whatever the buffer holds (output that is
 // waiting must see the caller's XOFF behind type-ahead); otherwise only below the low-water mark.
-void Fill(bool eager = true) {
+// readable: a poll has just said so, with these events.
+void Fill(bool eager = true, bool readable = false, short events = POLLIN) {
     if (!line.open || line.inFd < 0 || line.down) return;
     if (!eager && line.count > kLowWater) return;
+    if (!eager && !readable && line.drainedAtNs != 0) {
+        bool fresh = MonotonicNs() - line.drainedAtNs < kFreshLookNs;
+        line.drainedAtNs = 0;
+        if (fresh) return;
+    }
     while (line.count < kBufferSize) {
-        pollfd p{line.inFd, POLLIN | POLLRDHUP, 0};
-        int ready = poll(&p, 1, 0);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return;
-        if (p.revents & POLLIN) {
-            if (!ReadSome(kBufferSize - line.count, true)) return;
-            continue;
+        if (!readable) {
+            pollfd p{line.inFd, POLLIN | POLLRDHUP, 0};
+            int ready = poll(&p, 1, 0);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return;
+            if (!(p.revents & POLLIN)) {
+                line.down = true;
+                return;
+            }
+            events = p.revents;
         }
-        line.down = true;
-        return;
+        readable = false;
+        size_t room = kBufferSize - line.count;
+        size_t got = ReadSome(room, true);
+        if (got == 0) return;
+        if (got < room) {
+            // All there was is in; a hang-up that came with it is the line's end.
+            if (events & (POLLHUP | POLLRDHUP)) line.down = true;
+            line.drainedAtNs = MonotonicNs();
+            return;
+        }
     }
 }
-
-// The caller's XOFF can stop the line between poll() and write(), and a write that waited then would
-// wait for an XON it can no longer read. The descriptor is blocking for the programs the door runs (and
-// may be the BBS's), so it is non-blocking only while one send is under way.
-struct NonBlockingWrites {
-    int fd;
-    int flags;
-    bool toggled;
-    explicit NonBlockingWrites(int descriptor) : fd(descriptor), flags(fcntl(descriptor, F_GETFL)) {
-        toggled = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-    }
-    ~NonBlockingWrites() {
-        int savedErrno = errno;
-        if (toggled) fcntl(fd, F_SETFL, flags);
-        errno = savedErrno;
-    }
-    NonBlockingWrites(const NonBlockingWrites&) = delete;
-    NonBlockingWrites& operator=(const NonBlockingWrites&) = delete;
-};
 
 bool HungUp(int fd, short events) {
     pollfd p{fd, events, 0};
@@ -273,7 +347,7 @@ bool Down(bool eager = true) {
     constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
     if (poll(p, twoDescriptors ? 2 : 1, 0) > 0) {
         if (p[0].revents & POLLIN)
-            Fill(eager);
+            Fill(eager, true, p[0].revents);
         else if (p[0].revents & (kGone | POLLRDHUP))
             line.down = true;
         if (twoDescriptors && (p[1].revents & kGone)) line.down = true;
@@ -289,6 +363,7 @@ bool Down(bool eager = true) {
     }
     // With the buffer full, Fill leaves the rest of the input unread, and a hang-up behind it unseen.
     if (!line.down && line.count >= kBufferSize && HungUp(line.inFd, POLLRDHUP)) line.down = true;
+    if (!line.down) line.lookedAtNs = MonotonicNs();
     return line.down;
 }
 
@@ -305,6 +380,65 @@ void OpenInherited(int32_t speed, int flowControl) {
     if (line.telnet && !inherited.greeted) {
         inherited.greeted = true;
         SendTelnetCommands(Telnet::Greeting(inherited.telnet));
+    }
+}
+
+// Writes the held-back output, in order, waiting while the caller's XOFF or a full line holds it. A line
+// found down drops what is left; armed, that is the carrier-lost event. lookedAt: the input loop's own
+// look at the line, just made, serves for the first piece.
+void WriteOutput(bool mayThrow, bool lookedAt = false) {
+    if (!line.open || line.output.empty()) return;
+    // Taken out of the line: what is queued while this waits (the session's last words) is the next write's.
+    const std::string text = std::move(line.output);
+    line.output.clear();
+    NonBlockingWrites nonBlocking;
+    size_t sent = 0;
+    // The line is looked at (input, hang-up, the modem's carrier) before each piece goes out.
+    bool lookAtLine = !(lookedAt && line.lookedAtNs != 0 && MonotonicNs() - line.lookedAtNs < kFreshLookNs);
+    line.lookedAtNs = 0;
+    while (sent < text.size()) {
+        if (lookAtLine || LineSignals::Received() != 0 || line.down) {
+            if (Down()) {
+                if (mayThrow && eventArmed) throw CarrierLostEvent{};
+                return;
+            }
+            lookAtLine = false;
+        }
+        if (!line.heldByCaller) {
+            ssize_t n = WriteSome(text.data() + sent, std::min(text.size() - sent, kWriteChunk));
+            if (n > 0) {
+                sent += size_t(n);
+                lookAtLine = true;
+                continue;
+            }
+            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+                line.down = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+        }
+        // No room for output, or the caller's XOFF holds it: wait for room or for the caller. While the
+        // buffer is full the caller's bytes are left to the kernel, except when only the caller's XON can
+        // let us go on: then what does not fit is lost, as in a UART overrun. A tty that obeys XOFF
+        // itself sees the XON only in input it can still take in, so there the input is read whenever
+        // the output cannot go on.
+        if (line.dropHeldOutput) return;
+        if (outputWaitCheck && !inOutputWaitCheck) {
+            // Whatever the check sends (the session's last words) cannot come back here.
+            struct Checking {
+                Checking() { inOutputWaitCheck = true; }
+                ~Checking() { inOutputWaitCheck = false; }
+            } checking;
+            outputWaitCheck();
+            if (line.dropHeldOutput) return;
+        }
+        bool room = line.count < kBufferSize;
+        bool overrun = !room && (line.heldByCaller || line.kernelFlow);
+        pollfd p[2] = {{line.outFd, short(line.heldByCaller ? 0 : POLLOUT), 0},
+                       {line.inFd, POLLIN | POLLRDHUP, 0}};
+        int ready = poll(p, (room || overrun) ? 2 : 1, kWaitSliceMs);
+        if (ready > 0 && overrun && (p[1].revents & POLLIN) && !(p[0].revents & POLLOUT)) ReadSome(kBufferSize, false);
+        lookAtLine = true;
     }
 }
 
@@ -372,6 +506,8 @@ void OpenFds(int inFd, int outFd) {
 
 void Close() {
     if (!line.open) return;
+    WriteOutput(false);
+    if (line.ownsWriteFd) close(line.writeFd);
     for (int i = line.ttyCount - 1; i >= 0; --i) {
         termios found = line.ttys[i].settings;
         // Our close of a device may be its last, and with HUPCL that would drop DTR under the caller.
@@ -384,6 +520,7 @@ void Close() {
 
 void FlushInput() {
     if (!line.open || line.inFd < 0) return;
+    Flush();
     line.head = 0;
     line.count = 0;
     if (isatty(line.inFd)) {
@@ -401,6 +538,7 @@ void FlushInput() {
 
 int ByteAvailable() {
     if (!line.open) return 0;
+    Flush();
     if (Down()) {
         if (eventArmed) throw CarrierLostEvent{};
         return 0;
@@ -410,6 +548,7 @@ int ByteAvailable() {
 
 uint8_t ReadByte() {
     if (!line.open) return 0;
+    WriteOutput(true, true);
     Fill(false);
     if (line.count == 0) return 0;
     uint8_t b = line.buffer[line.head];
@@ -420,60 +559,24 @@ uint8_t ReadByte() {
 
 int CarrierLost() { return Down(false) ? 1 : 0; }
 
-void SendString(const std::string& composed) {
+void Queue(std::string_view composed) {
     if (!line.open) return;
-    std::string translated, framed;
-    const std::string& charset = CallerBytes(composed, translated);
     // The caller's character set first, then the line's framing of the bytes that result.
-    const std::string& text = line.telnet ? (framed = Telnet::Escape(charset)) : charset;
-    NonBlockingWrites nonBlocking(line.outFd);
-    size_t sent = 0;
-    // The line is looked at (input, hang-up, the modem's carrier) before each piece goes out.
-    bool lookAtLine = true;
-    while (sent < text.size()) {
-        if (lookAtLine || LineSignals::Received() != 0 || line.down) {
-            if (Down()) {
-                if (eventArmed) throw CarrierLostEvent{};
-                return;
-            }
-            lookAtLine = false;
-        }
-        if (!line.heldByCaller) {
-            ssize_t n = write(line.outFd, text.data() + sent, std::min(text.size() - sent, kWriteChunk));
-            if (n > 0) {
-                sent += size_t(n);
-                lookAtLine = true;
-                continue;
-            }
-            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-                line.down = true;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-        }
-        // No room for output, or the caller's XOFF holds it: wait for room or for the caller. While the
-        // buffer is full the caller's bytes are left to the kernel, except when only the caller's XON can
-        // let us go on: then what does not fit is lost, as in a UART overrun. A tty that obeys XOFF
-        // itself sees the XON only in input it can still take in, so there the input is read whenever
-        // the output cannot go on.
-        if (line.dropHeldOutput) return;
-        if (outputWaitCheck && !inOutputWaitCheck) {
-            // Whatever the check sends (the session's last words) cannot come back here.
-            struct Checking {
-                Checking() { inOutputWaitCheck = true; }
-                ~Checking() { inOutputWaitCheck = false; }
-            } checking;
-            outputWaitCheck();
-            if (line.dropHeldOutput) return;
-        }
-        bool room = line.count < kBufferSize;
-        bool overrun = !room && (line.heldByCaller || line.kernelFlow);
-        pollfd p[2] = {{line.outFd, short(line.heldByCaller ? 0 : POLLOUT), 0},
-                       {line.inFd, POLLIN | POLLRDHUP, 0}};
-        int ready = poll(p, (room || overrun) ? 2 : 1, kWaitSliceMs);
-        if (ready > 0 && overrun && (p[1].revents & POLLIN) && !(p[0].revents & POLLOUT)) ReadSome(kBufferSize, false);
-        lookAtLine = true;
+    if (line.telnet) {
+        std::string charset;
+        AppendCallerBytes(composed, charset);
+        line.output += Telnet::Escape(charset);
+    } else {
+        AppendCallerBytes(composed, line.output);
     }
+    if (line.output.size() >= kOutputBuffer) WriteOutput(true);
+}
+
+void Flush() { WriteOutput(true); }
+
+void SendString(const std::string& composed) {
+    Queue(composed);
+    Flush();
 }
 
 void SetOutputWaitCheck(void (*check)()) { outputWaitCheck = check; }
@@ -486,7 +589,13 @@ int InputFd() { return line.open ? line.inFd : -1; }
 int OutputFd() { return line.open ? line.outFd : -1; }
 
 bool BufferedInput() {
+    Flush();
     Fill(false);
+    return line.count > 0;
+}
+
+bool HeldInput() {
+    Flush();
     return line.count > 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace SerialPort {
 
@@ -20,10 +21,17 @@ void FlushInput();
 int ByteAvailable();
 uint8_t ReadByte();  // the oldest waiting byte; 0 when none waits
 int CarrierLost();   // 1 when the line is open and down
-// The text as the screens composed it (CP437), in the caller's character set (CallerCharset.h).
+// Output is held back and written in one go: Queue adds to it, Flush writes it (waiting while the
+// caller's XOFF or a full line holds it back). The line's input operations and Close flush first, so
+// the caller has everything before the door reads, and the door flushes before it waits or hands the
+// line to a program. SendString is Queue and Flush: every byte has gone out when it returns.
+void Queue(std::string_view text);
+void Flush();
+// Queue and SendString take the text as the screens composed it (CP437) and hold it in the caller's
+// character set (CallerCharset.h).
 void SendString(const std::string& text);
 
-// Called about four times a second while SendString waits for the caller to take output (XOFF, or a
+// Called about four times a second while output waits for the caller to take it (XOFF, or a
 // caller who reads nothing), so that the time limits still count; it may end the session by throwing.
 void SetOutputWaitCheck(void (*check)());
 // From now on output is never waited for: what the line does not take at once is dropped.
@@ -39,6 +47,8 @@ bool CarrierEventArmed();
 int InputFd();
 int OutputFd();
 bool BufferedInput();
+// The same without a look at the descriptor, for a wait whose poll() on it sees what the kernel holds.
+bool HeldInput();
 bool IsOpen();
 // The line is the door's own standard input/output.
 bool IsStdio();

@@ -15,11 +15,11 @@
 
 namespace {
 
-// Wait in the kernel until the line or the keyboard has input, or the next second of the clock begins
-// (the checks of each turn are second-based, so nothing is missed).
+// Wait in the kernel until the line or the keyboard has input, or the next turn is due (InputWait.cpp;
+// the checks of each turn are second-based, so nothing is missed).
 // The node's console socket waits in the same poll: an attach, or an attached console that goes away.
-void WaitForInput() {
-    if (SerialPort::BufferedInput() || LocalKeyWaiting()) return;
+void WaitForInput(int waitMs) {
+    if (SerialPort::HeldInput() || LocalKeyWaiting()) return;
     pollfd fds[4];
     int count = 0;
     if (CallerOnLine() && SerialPort::InputFd() >= 0) fds[count++] = {SerialPort::InputFd(), POLLIN, 0};
@@ -28,10 +28,13 @@ void WaitForInput() {
     if (keyboard >= 0) fds[count++] = {keyboard, POLLIN, 0};
     const int consoleAt = count;
     count += ConsolePollFds(fds + count);
-    TheClock().Poll(fds, count, MsToNextSecond());
+    const bool attached = ConsoleAttached();
+    TheClock().Poll(fds, count, waitMs);
     // A terminal that has gone away reports it at once on every poll; polling it again would spin.
     if (keyboard >= 0 && (fds[keyboardAt].revents & (POLLHUP | POLLERR | POLLNVAL))) LocalKeyboardLost();
     ServeConsole(fds + consoleAt, count - consoleAt);
+    // A console that has just come shows the status clock as it stands now, not as the door last slept.
+    if (!attached && ConsoleAttached()) StatusLine(kStatusTimes);
 }
 
 // The caller's byte and the sysop's key are read in one turn; when the caller's ends the call, the
@@ -79,7 +82,7 @@ void Backspace() {
         --session.cursorRow;
         session.cursorColumn = 80;
     }
-    if (CallerOnLine()) SerialPort::SendString("\b \b");
+    if (CallerOnLine()) SerialPort::Queue("\b \b");
     session.inputText.pop_back();
     LocalSetCursor(session.cursorRow, session.cursorColumn);
     LocalShowCursor(true);
@@ -100,12 +103,16 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
         session.lastActivity = TimeOfDaySeconds();
         const int32_t start = session.lastActivity;
         const int32_t limit = timeoutSeconds < 0 ? -timeoutSeconds : timeoutSeconds;
+        int32_t previousTurn = start;
         for (;;) {
+            // Without a sysop screen the loop may have slept through the clock's moments: it catches up
+            // on the last of them, which falls in the same minute and so gives the same figures.
             int32_t now = TimeOfDaySeconds();
-            if (now % 30 == 0)
+            if (now % 30 == 0 || ClockStepCrossed(previousTurn, now, 30))
                 StatusLine(kStatusTimes);
-            else if (now % 181 == 0)
+            else if (now % 181 == 0 || ClockStepCrossed(previousTurn, now, 181))
                 StatusLine(kStatusWhole);
+            previousTurn = now;
 
             if (CallerOnLine() && SerialPort::CarrierLost()) throw CarrierLostEvent{};
             // A local session has no line to go down, but the BBS's hang-up signals still end it.
@@ -158,7 +165,7 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
                     return;
                 }
             }
-            if (caller.empty() && local.empty()) WaitForInput();
+            if (caller.empty() && local.empty()) WaitForInput(InputWaitMs(start, limit));
         }
     });
 }

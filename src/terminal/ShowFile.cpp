@@ -5,6 +5,7 @@
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "dos/DosText.h"
+#include "dos/TextFile.h"
 #include "dos/DosFiles.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
@@ -30,6 +31,28 @@ void Pause(const std::string& ansiPrompt, const std::string& plainPrompt) {
     if (session.ansiOn != 0) MoveCursor(23, 1, 0);
 }
 
+// An ANSI screen has the save-cursor sequence's text "[s" in one of its first three lines. The file is
+// read from its start again afterwards.
+bool IsAnsiScreen(TextFile& file) {
+    std::string_view piece;
+    bool ended = false;
+    int lines = 0;
+    bool found = false;
+    char before = 0;  // the last byte of the line's previous piece, for a "[s" split between two
+    while (!found && lines < 3 && NextLinePiece(file, piece, ended)) {
+        if (!piece.empty()) {
+            found = (before == '[' && piece[0] == 's') || piece.find("[s") != std::string_view::npos;
+            before = piece.back();
+        }
+        if (ended) {
+            ++lines;
+            before = 0;
+        }
+    }
+    RewindTextFile(file);
+    return found;
+}
+
 }  // namespace
 
 void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
@@ -46,48 +69,49 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
         else
             ShowText("", {.foreground = 15, .row = 1, .column = 1});
 
-        std::vector<std::string> lines = ReadTextLines(name);
-        bool ansiScreen = false;
-        for (size_t i = 0; i < lines.size() && i < 3; ++i)
-            if (lines[i].find("[s") != std::string::npos) ansiScreen = true;
-
-        if (ansiScreen) {
+        // The file is read a buffer at a time and each piece goes on as it comes, so showing a file
+        // costs the same memory whatever its size.
+        TextFile file;
+        OpenTextFile(file, name);
+        TextFileCloser closer{file};
+        std::string_view piece;
+        bool ended = false;
+        if (IsAnsiScreen(file)) {
             // An ANSI screen positions itself: it goes out whole, without line ends and without paging.
-            std::string joined;
-            for (const std::string& line : lines) joined += line;
+            long lines = 0;
+            while (NextLinePiece(file, piece, ended)) {
+                if (SysopSees()) LocalWrite(piece);
+                if (CallerOnLine()) SerialPort::Queue(piece);
+                if (ended) ++lines;
+            }
             if (SysopSees()) {
-                LocalWrite(joined + "\r\n");
+                LocalWrite("\r\n");
                 LocalRefresh();
             }
-            if (CallerOnLine()) SerialPort::SendString(joined + std::string(1, '\0'));
-            session.cursorRow = int16_t(std::min<size_t>(lines.size(), 32767));
+            if (CallerOnLine()) SerialPort::Queue(std::string(1, '\0'));
+            session.cursorRow = int16_t(std::min<long>(lines, 32767));
         } else {
-            // A page goes out at once: one write to the caller and one redraw of the sysop's screen.
-            std::string pageBytes;
-            auto sendPage = [&] {
-                if (!pageBytes.empty()) SerialPort::SendString(pageBytes);
-                pageBytes.clear();
-                if (SysopSees()) LocalRefresh();
-            };
+            const std::string lineEnd = std::string(1, '\0') + session.lineEndText;
             int page = 1;
-            for (const std::string& line : lines) {
-                if (SysopSees()) LocalWrite(line + "\r\n");
-                if (CallerOnLine()) {
-                    pageBytes += line;
-                    pageBytes += '\0';
-                    pageBytes += session.lineEndText;
-                }
+            while (NextLinePiece(file, piece, ended)) {
+                if (SysopSees()) LocalWrite(piece);
+                if (CallerOnLine()) SerialPort::Queue(piece);
+                if (!ended) continue;
+                if (SysopSees()) LocalWrite("\r\n");
+                if (CallerOnLine()) SerialPort::Queue(lineEnd);
                 ++session.cursorRow;
                 session.cursorColumn = 1;
                 if (++page == kPageLines + 1) {
-                    sendPage();
+                    // The page stands: one draw of the sysop's screen; the caller's copy goes out in one
+                    // write when the prompt waits for the key.
+                    if (SysopSees()) LocalRefresh();
                     PressEnterOrExit();
                     if (session.inputText == "E" || session.inputText == "e") break;
                     page = 1;
                     ClearScreen(0);
                 }
             }
-            sendPage();
+            if (SysopSees()) LocalRefresh();
         }
         if (pauseAtEnd == 1) PressEnter();
     });

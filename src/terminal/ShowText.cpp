@@ -162,7 +162,7 @@ void ShowText(const std::string& text, int foreground, int background, int blink
             LocalWrite(out);
             LocalRefresh();
         }
-        if (CallerOnLine()) SerialPort::SendString(bell ? out + "\a" : out);
+        if (CallerOnLine()) SerialPort::Queue(bell ? out + "\a" : out);
 
         int column = session.cursorColumn + int(shown.plain.size());
         session.cursorColumn = int16_t(column > 80 ? 80 : column);
@@ -186,7 +186,7 @@ void ClearScreen(int background) {
         // ESC [2J homes the cursor only on the PC's console driver; VT100-class terminals (xterm, PuTTY)
         // leave it where it was, so the home is sent with the clear.
         std::string sequence = Joined(15, background) + ESC + "[2J" + ESC + "[H";
-        if (CallerOnLine()) SerialPort::SendString(session.ansiOn != 0 ? sequence : "\f");
+        if (CallerOnLine()) SerialPort::Queue(session.ansiOn != 0 ? sequence : "\f");
         if (SysopSees()) {
             LocalSetCursor(1, 1);
             LocalWrite(sequence);
@@ -205,11 +205,11 @@ void NewLines(int count) {
     TrapGuard([&] {
         if (count < 1) return;
         for (int n = 0; n < count; ++n) {
-            if (CallerOnLine()) SerialPort::SendString(session.lineEndText);
+            if (CallerOnLine()) SerialPort::Queue(session.lineEndText);
             if (SysopSees()) LocalNewLine();
             if (++session.cursorRow > 23) {
                 session.cursorRow = 23;
-                if (CallerOnLine()) SerialPort::SendString(session.lineEndText);
+                if (CallerOnLine()) SerialPort::Queue(session.lineEndText);
             }
         }
         session.cursorColumn = 1;
@@ -230,7 +230,7 @@ void MoveCursor(int row, int column, int background) {
         }
         if (CallerOnLine()) {
             ShowText("", 0, 0, 0, 0, row, column, 0, 0, 0);
-            if (session.ansiOn != 0) SerialPort::SendString(sequence);
+            if (session.ansiOn != 0) SerialPort::Queue(sequence);
         }
     });
 }

@@ -58,6 +58,10 @@ void PressEnterOrExit();
 // Input.
 void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int background);
 uint16_t KeyCode(const std::string& keyText);
+// How long the input loop may sleep before its next turn (InputWait.cpp).
+int InputWaitMs(int32_t callStart, int32_t timeoutSeconds);
+// A multiple of step seconds of the time of day lies after previous and no later than now.
+bool ClockStepCrossed(int32_t previous, int32_t now, int32_t step);
 void WatchTime(int32_t& lastActivity);
 // Throws away what the caller has sent, and goes on doing so until the line has been quiet for a
 // moment (a few seconds at most, so that a caller who never stops sending cannot hold the door).

@@ -24,7 +24,12 @@ struct ScriptedClock : FakeClock {
     };
     std::deque<Step> steps;
 
+    // A key or a byte wakes a real wait when it comes, so the wait ends at the next step's time.
     int Poll(pollfd* fds, int count, int timeoutMs) override {
+        if (!steps.empty() && timeoutMs > 0) {
+            int64_t untilStep = (Seconds(steps.front()) - Seconds(now)) * 1000;
+            if (untilStep > 0 && untilStep < timeoutMs) timeoutMs = int(untilStep);
+        }
         int ready = FakeClock::Poll(fds, count, timeoutMs);
         while (!steps.empty() && Reached(steps.front())) {
             Step step = std::move(steps.front());
@@ -33,10 +38,9 @@ struct ScriptedClock : FakeClock {
         }
         return ready;
     }
-    bool Reached(const Step& s) const {
-        auto seconds = [](int d, int h, int m, int sec) { return ((d * 24 + h) * 60 + m) * 60 + sec; };
-        return seconds(now.day, now.hour, now.minute, now.second) >= seconds(s.day, s.hour, s.minute, s.second);
-    }
+    static int64_t Seconds(const Step& s) { return ((s.day * 24 + s.hour) * 60 + s.minute) * 60 + s.second; }
+    static int64_t Seconds(const ClockTime& t) { return ((t.day * 24 + t.hour) * 60 + t.minute) * 60 + t.second; }
+    bool Reached(const Step& s) const { return Seconds(now) >= Seconds(s); }
 };
 
 struct ChatTest : SessionFixture {

@@ -25,8 +25,10 @@ struct TestLine {
         close(door);
         if (caller >= 0) close(caller);
     }
-    // Everything the door has sent so far.
+    // Everything the door has sent so far. What it still holds back goes out first, as it does before
+    // the door next reads or waits.
     std::string Received() {
+        SerialPort::Flush();
         std::string got;
         char buf[4096];
         ssize_t n;

@@ -1,0 +1,63 @@
+// How long the input loop may sleep. With a sysop screen the status clock is due every second; with
+// none, nothing in the loop can change before the next moment something is due: the call's time-out,
+// the inactivity limit, the caller's time running out, or the re-check of a device line.
+#include <algorithm>
+
+#include "console/Clock.h"
+#include "console/ConsoleSocket.h"
+#include "console/LocalTerminal.h"
+#include "serial/SerialPort.h"
+#include "session/DoorSession.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+constexpr int32_t kDay = 86400;
+// A wait is ended a little after the second it waits for has begun, so that it is not cut short by
+// rounding and followed by a second wake-up.
+constexpr int kMarginMs = 5;
+// Even with nothing due, the door looks at itself once an hour.
+constexpr int32_t kLongestWaitSeconds = 3600;
+
+int32_t SecondsSince(int32_t now, int32_t then) {
+    int32_t d = now - then;
+    return d < 0 ? d + kDay : d;
+}
+
+// The line re-check closes and re-opens a device; a stdio line is only looked at, and the wait itself
+// wakes when that line hangs up, so only a device's re-check is a moment to wake for.
+bool RecheckIsDue() {
+    return SerialPort::IsOpen() && !SerialPort::IsStdio() &&
+           (session.localOnly == 0 || session.connectSpeed != "LOCAL");
+}
+
+}  // namespace
+
+int InputWaitMs(int32_t callStart, int32_t timeoutSeconds) {
+    if (LocalTerminalActive() || ConsoleAttached()) return MsToNextSecond();
+    const int32_t now = TimeOfDaySeconds();
+    // Seconds from now to the second in which the next turn must run.
+    int32_t due = kLongestWaitSeconds;
+    if (timeoutSeconds != 0) due = std::min(due, timeoutSeconds + 1 - SecondsSince(now, callStart));
+    const int32_t idle = SecondsSince(now, session.lastActivity);
+    const int32_t limit = session.inactivityLimit < 60 ? 300 : session.inactivityLimit;
+    due = std::min(due, limit + 1 - idle);
+    if (RecheckIsDue()) {
+        if ((idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115))
+            due = std::min(due, 1);
+        else if (idle < 50)
+            due = std::min(due, 50 - idle);
+        else if (idle < 110)
+            due = std::min(due, 110 - idle);
+    }
+    // The time left falls by at most a minute each minute: below 2 no sooner than at the start of the
+    // minute (minutesLeft - 1) minutes on.
+    if (session.minutesLeft >= 2) due = std::min(due, (session.minutesLeft - 1) * 60 - now % 60);
+    if (due <= 1) return MsToNextSecond();
+    return (due - 1) * 1000 + MsToNextSecond() + kMarginMs;
+}
+
+bool ClockStepCrossed(int32_t previous, int32_t now, int32_t step) {
+    int32_t passed = SecondsSince(now, previous);
+    return passed > 0 && (previous % step) + passed >= step;
+}
