@@ -413,6 +413,28 @@ TEST(Robustness, TransferThatCannotRunIsAFailedTransfer) {
     }
 }
 
+// A dsz that is found but cannot be started (here a file that is no program) is logged, as well as
+// counted as a failed transfer.
+TEST(Robustness, EngineThatCannotStartIsLogged) {
+    Node node;
+    node.Write();
+    TempDir programs;
+    StartOptions options = node.Options();
+    options.program = ProgramFolder(programs, "not a program\n") + "/trovander";
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(options));
+    ASSERT_TRUE(ToConfirmation(door)) << door.Describe();
+    ASSERT_TRUE(Answer(door, "b", "There appears to have been a problem with the transfer of SPECIAL.ZIP."))
+        << door.Describe();
+    EXPECT_TRUE(IsErrorLogLine(ReadFile(node.Path("MARLST.ERR")), 75));
+    ASSERT_TRUE(Answer(door, "n", "The Fenwold BBS is the world's exclusive home of Trovander"));
+    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+    EXPECT_NE(door.StderrLog().find("dsz could not be started: Exec format error; logged in MARLST.ERR"),
+              std::string::npos)
+        << door.StderrLog();
+    ExpectDoorSysWrittenBack(node);
+}
+
 // An engine that never ends holds the caller's line no longer than the caller's time: the door stops it
 // then, counts the transfer as failed, and the time limit ends the session. The door's clock runs 60
 // times as fast, so the caller's five minutes pass in five seconds.
@@ -702,27 +724,36 @@ TEST(Robustness, StaleLockHolderCannotKeepAHungUpDoor) {
 }
 
 // A pipe (made with mkfifo, nobody writing) in place of a file the door opens would hold open() for
-// good: it is a bad file, found at once, logged, and named on standard error.
-TEST(Robustness, PipeInPlaceOfAFileIsABadFile) {
+// good, a device read whole would never end: each is a bad file, found at once, logged, and named on
+// standard error.
+TEST(Robustness, PipeOrDeviceInPlaceOfAFileIsABadFile) {
+    const auto atOnce = [](DoorProcess&) { return testing::AssertionSuccess(); };
     const struct {
         const char* name;
         const char* file;
+        const char* device;  // a link to this device; nullptr: a pipe
         std::function<testing::AssertionResult(DoorProcess&)> walk;
     } cases[] = {
-        {"drop file", "DOOR.SYS", [](DoorProcess&) { return testing::AssertionSuccess(); }},
-        {"caller record", "caller.rec", [](DoorProcess&) { return testing::AssertionSuccess(); }},
-        {"help file", "helpfile.txt",
+        {"drop file", "DOOR.SYS", nullptr, atOnce},
+        {"caller record", "caller.rec", nullptr, atOnce},
+        {"help file", "helpfile.txt", nullptr,
          [](DoorProcess& door) {
              if (auto r = ToMenu(door); !r) return r;
              return door.Send("b");
          }},
+        // A device that never ends would grow the door without bound.
+        {"configuration from /dev/zero", "trovd.cfg", "/dev/zero", atOnce},
+        {"caller record from /dev/urandom", "caller.rec", "/dev/urandom", atOnce},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Node node;
         node.Write();
         std::remove(node.Path(c.file).c_str());
-        ASSERT_EQ(mkfifo(node.Path(c.file).c_str(), 0644), 0);
+        if (c.device)
+            fs::create_symlink(c.device, node.Path(c.file));
+        else
+            ASSERT_EQ(mkfifo(node.Path(c.file).c_str(), 0644), 0);
         DoorProcess door;
         ASSERT_TRUE(door.Start(node.Options()));
         ASSERT_TRUE(c.walk(door)) << door.Describe();
