@@ -246,14 +246,31 @@ double CpuMs(const rusage& usage) {
 long memoryAtMenuKb = -1;
 
 void MeasureIdle() {
-    Say("idle: two doors at the main menu, a busy loop and sleep, all for %d s", options.idleSeconds);
-    std::string nodeA = Folder("idle-stdio"), nodeB = Folder("idle-device");
+    Say("idle: three doors at the main menu (one with a console attached), a busy loop and sleep, all for %d s",
+        options.idleSeconds);
+    std::string nodeA = Folder("idle-stdio"), nodeB = Folder("idle-device"), nodeC = Folder("idle-attached");
     MakeNode(nodeA, {});
     MakeNode(nodeB, {});
-    Door a, b;
+    MakeNode(nodeC, {});
+    Door a, b, c;
     if (!a.Start(options.trovander, nodeA, Setup::Stdio, true) || !b.Start(options.trovander, nodeB, Setup::DeviceAndSysop, true) ||
-        !a.ToMainMenu() || !b.ToMainMenu()) {
+        !c.Start(options.trovander, nodeC, Setup::Stdio, true) || !a.ToMainMenu() || !b.ToMainMenu() || !c.ToMainMenu()) {
         Add({"idle", "door did not reach the main menu", "", "", "", ""});
+        return;
+    }
+    // The sysop's console on c: `trovander --attach` on a terminal of its own, read all the time.
+    PtyPair consolePty = OpenPty(false);
+    auto consoleScreen = std::make_unique<PtyReader>(consolePty.master, false, false);
+    Child attach = Spawn({options.trovander, "--attach", nodeC}, consolePty.slave, consolePty.slave);
+    auto endConsole = [&] {
+        c.Stop();
+        Reap(attach);
+        consoleScreen.reset();
+        ClosePty(consolePty);
+    };
+    if (consoleScreen->WaitFor("selection", 0, 15) == std::string::npos) {
+        Add({"idle", "the console did not attach", "", "", "", ""});
+        endConsole();
         return;
     }
     // Past the menu's drawing, so that only waiting is counted.
@@ -262,13 +279,15 @@ void MeasureIdle() {
     const std::string self = SelfPath();
     const int64_t t0 = NowNs();
     int64_t a0 = CpuNs(a.pid), b0 = CpuNs(b.pid), at0 = CpuTicksNs(a.pid), bt0 = CpuTicksNs(b.pid);
-    long aw0 = ContextSwitches(a.pid), bw0 = ContextSwitches(b.pid);
+    int64_t c0 = CpuNs(c.pid), ct0 = CpuTicksNs(c.pid);
+    long aw0 = ContextSwitches(a.pid), bw0 = ContextSwitches(b.pid), cw0 = ContextSwitches(c.pid);
     Child busy = Spawn({self, "--busy-loop", std::to_string(options.idleSeconds)}, busyLine.slave, busyLine.slave);
     Child sleeper = Spawn({"sleep", std::to_string(options.idleSeconds)}, busyLine.slave, busyLine.slave);
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t0)) +
                                   std::chrono::seconds(options.idleSeconds));
     int64_t a1 = CpuNs(a.pid), b1 = CpuNs(b.pid), at1 = CpuTicksNs(a.pid), bt1 = CpuTicksNs(b.pid);
-    long aw1 = ContextSwitches(a.pid), bw1 = ContextSwitches(b.pid);
+    int64_t c1 = CpuNs(c.pid), ct1 = CpuTicksNs(c.pid);
+    long aw1 = ContextSwitches(a.pid), bw1 = ContextSwitches(b.pid), cw1 = ContextSwitches(c.pid);
     const double seconds = double(NowNs() - t0) / 1e9;
     Reap(busy);
     Reap(sleeper);
@@ -288,6 +307,8 @@ void MeasureIdle() {
     };
     row("idle at main menu, caller on stdio", a0, a1, at0, at1, aw0, aw1);
     row("idle at main menu, line + sysop screen", b0, b1, bt0, bt1, bw0, bw1);
+    row("idle at main menu, caller on stdio, console attached", c0, c1, ct0, ct1, cw0, cw1);
+    endConsole();
 }
 
 // ---------------------------------------------------------------------------------------------------
