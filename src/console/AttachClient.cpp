@@ -75,6 +75,17 @@ bool SendHello(int fd) {
     return sendmsg(fd, &message, MSG_NOSIGNAL) == ssize_t(hello.size());
 }
 
+// The terminal goes only to a door of this user, of root, or of the node folder's owner: whoever else
+// could put a socket of that name in the folder would be handed the sysop's terminal.
+bool TrustedDoor(int fd, int dir) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    struct stat folder {};
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) return false;
+    if (peer.uid == geteuid() || peer.uid == 0) return true;
+    return fstat(dir, &folder) == 0 && peer.uid == folder.st_uid;
+}
+
 void Ignore(int sig) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -104,6 +115,8 @@ int AttachConsole(const std::string& folder) {
         if (errno == ECONNREFUSED) return Fail("no session is running in " + folder);
         return Fail("cannot attach to " + folder + ": " + strerror(errno));
     }
+    if (!TrustedDoor(fd, dir))
+        return Fail("cannot attach to " + folder + ": its socket belongs to neither you nor the folder's owner");
     close(dir);
 
     termios modes{};

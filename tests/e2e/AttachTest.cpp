@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -49,9 +50,15 @@ testing::AssertionResult Attach(DoorProcess& console, const Node& node, std::str
     return console.WaitForText(shown, Screen::Sysop) << console.Describe();
 }
 
-// The attaching client's last line, on the terminal it returned to, and its exit code.
+// The attaching client's last line, on the terminal it returned to (a long one wraps onto the next
+// rows), and its exit code.
 testing::AssertionResult ReturnsWith(DoorProcess& console, const std::string& line, int code) {
-    if (auto r = console.WaitForText(line, Screen::Sysop); !r) return r << console.Describe();
+    auto shown = [&] {
+        std::string text;
+        for (int row = 1; row <= kRows; ++row) text += console.FullRow(row, Screen::Sysop);
+        return text.find(line) != std::string::npos;
+    };
+    if (auto r = console.WaitUntil(shown, line); !r) return r << console.Describe();
     return console.ExitsWith(code);
 }
 
@@ -235,6 +242,34 @@ TEST(AttachedConsole, AnotherUserIsRefused) {
     EXPECT_TRUE(door.ExitsWith(0));
 }
 
+// The other way round: a socket another user put in the node folder is not handed the sysop's terminal.
+TEST(AttachedConsole, SocketOfAnotherUserIsNotGivenTheTerminal) {
+    if (geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
+    Node node;
+    ASSERT_EQ(chmod(node.dir.path.c_str(), 0777), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = node.Path(kSocketName);
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    pid_t impostor = fork();
+    ASSERT_GE(impostor, 0);
+    if (impostor == 0) {
+        // Only async-signal-safe calls: listen as nobody, and never accept.
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(1);
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) _exit(1);
+        for (;;) pause();
+    }
+    for (int i = 0; i < 500 && !PathExists(path); ++i) usleep(10000);
+    DoorProcess console;
+    ASSERT_TRUE(console.Start(AttachOptions(node)));
+    EXPECT_TRUE(ReturnsWith(
+        console, "cannot attach to " + node.dir.path + ": its socket belongs to neither you nor the folder's owner", 1));
+    kill(impostor, SIGKILL);
+    waitpid(impostor, nullptr, 0);
+}
+
 // A door killed outright leaves its socket behind; attaching to it says no session runs, and the next
 // session replaces it.
 TEST(AttachedConsole, SocketOfAKilledDoorIsReplaced) {
@@ -247,7 +282,7 @@ TEST(AttachedConsole, SocketOfAKilledDoorIsReplaced) {
         ASSERT_TRUE(killed.WaitSessionEnd());
     }
     ASSERT_TRUE(PathExists(node.Path(kSocketName)));
-    const std::string none = "trovander: no session is running in /tmp/";
+    const std::string none = "trovander: no session is running in " + node.dir.path;
     DoorProcess early;
     ASSERT_TRUE(early.Start(AttachOptions(node)));
     EXPECT_TRUE(ReturnsWith(early, none, 1));
@@ -282,7 +317,7 @@ TEST(AttachedConsole, NoSocketIsALineOnStandardErrorNeverAnErrorTrap) {
               "is in the way\n");
     DoorProcess console;
     ASSERT_TRUE(console.Start(AttachOptions(node)));
-    EXPECT_TRUE(ReturnsWith(console, "trovander: no session is running in /tmp/", 1));
+    EXPECT_TRUE(ReturnsWith(console, "trovander: no session is running in " + node.dir.path, 1));
     ASSERT_TRUE(door.Send("c"));
     EXPECT_TRUE(door.ExitsWith(0));
     EXPECT_EQ(ReadFile(node.Path(kSocketName)), "a sysop's own file\n");
