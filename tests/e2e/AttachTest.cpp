@@ -275,8 +275,9 @@ TEST(AttachedConsole, SocketOfAnotherUserIsNotGivenTheTerminal) {
 TEST(AttachedConsole, SocketOfAKilledDoorIsReplaced) {
     Node node;
     {
+        // Without faketime, which killed outright would leave its semaphore behind.
         DoorProcess killed;
-        ASSERT_TRUE(killed.Start(DoorOptions(node)));
+        ASSERT_TRUE(killed.Start(DoorOptions(node, false)));
         ASSERT_TRUE(killed.WaitForText("Press <ENTER> to Continue")) << killed.Describe();
         killed.SignalGroup(SIGKILL);
         ASSERT_TRUE(killed.WaitSessionEnd());
