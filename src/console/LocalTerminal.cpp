@@ -13,6 +13,8 @@
 
 #include "console/LocalTerminalParts.h"
 
+#include <ncursesw/term.h>
+
 LocalTerminalState localTerminal;
 
 namespace {
@@ -99,11 +101,30 @@ void LocalTerminalStart() {
     StartOn(nullptr);
 }
 
+namespace {
+
+// The terminfo entry is looked up on its own first: newterm that fails on an unknown type keeps memory
+// it can never give back, and an attach may name any type.
+bool KnownTerminalType(const char* type, int fd) {
+    TERMINAL* before = cur_term;
+    int error = 0;
+    bool known = setupterm(type, fd, &error) == OK;
+    if (known) del_curterm(cur_term);
+    set_curterm(before);
+    return known;
+}
+
+}  // namespace
+
 bool LocalTerminalStartOn(int inFd, int outFd, const char* type) {
     LocalTerminalStop();
     localTerminal.inFd = inFd;
     localTerminal.outFd = outFd;
     localTerminal.attached = true;
+    if (!KnownTerminalType(type, outFd)) {
+        CloseTerminalFiles();
+        return false;
+    }
     return StartOn(type);
 }
 

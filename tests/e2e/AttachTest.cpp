@@ -190,10 +190,17 @@ TEST(AttachedConsole, SecondConsoleIsRefusedAndAVanishedOneDetaches) {
     ASSERT_TRUE(second.Start(AttachOptions(node)));
     EXPECT_TRUE(ReturnsWith(second, "trovander: cannot attach: another console is attached to node 7", 1));
 
-    // The ssh connection drops: the pty goes, and the client with it.
+    // The ssh connection of the first drops: the pty goes, and the client with it. A terminal whose type
+    // the door's terminfo does not know is refused then too.
     first.CloseTerminal(Screen::Sysop);
     ExitResult gone = first.WaitExit();
     EXPECT_TRUE(gone.ended) << gone.Describe();
+    DoorProcess unknown;
+    StartOptions odd = AttachOptions(node);
+    odd.env = {"TERM=no-such-terminal"};
+    ASSERT_TRUE(unknown.Start(odd));
+    EXPECT_TRUE(ReturnsWith(unknown, "trovander: cannot attach: the terminal type \"no-such-terminal\" is unknown here", 1));
+
     ASSERT_TRUE(ReachMenu(door));
 
     DoorProcess third;
