@@ -30,6 +30,23 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// faketime names its semaphore and shared memory after its own pid and will not start when a wrapper
+// killed outright left them under that pid. The child's pid is its own now, so whatever is named after
+// it is stale: removed between fork and exec (only async-signal-safe calls).
+void RemoveStaleFaketimeNames() {
+    char digits[16];
+    int n = 0;
+    for (pid_t p = getpid(); p > 0 && n < 15; p /= 10) digits[n++] = char('0' + p % 10);
+    for (const char* prefix : {"/dev/shm/sem.faketime_sem_", "/dev/shm/faketime_shm_"}) {
+        char path[64];
+        size_t length = strlen(prefix);
+        memcpy(path, prefix, length);
+        for (int i = n - 1; i >= 0; --i) path[length++] = digits[i];
+        path[length] = '\0';
+        unlink(path);
+    }
+}
+
 constexpr int kCaller = 0;
 constexpr int kSysop = 1;
 constexpr int kPassMs = 20;
@@ -272,6 +289,7 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
     for (std::string& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    const bool faketime = std::filesystem::path(options.program).filename() == "faketime";
     int execPipe[2] = {-1, -1};
     pid_t child = -1;
     if (pipe2(execPipe, O_CLOEXEC) != 0 || pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0 || (child = fork()) < 0) {
@@ -312,6 +330,7 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
             _exit(126);
         }
         close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        if (faketime) RemoveStaleFaketimeNames();
         execve(argv[0], argv.data(), envp.data());
         int error = errno;
         [[maybe_unused]] ssize_t ignored = write(execPipe[1], &error, sizeof error);
