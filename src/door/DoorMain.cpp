@@ -1,7 +1,10 @@
 // The door's entry: its name and version, start-up, its four configuration lines, the ANSI probe, the
 // caller record file, and then the screens one after another.
+#include <algorithm>
+
 #include "console/LocalScreen.h"
 #include "dos/DosFiles.h"
+#include "dos/DosText.h"
 #include "door/Door.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
@@ -16,12 +19,9 @@ namespace {
 void ReadCallerRecord() {
     FileInHand record("the caller record file", door.callerRecordFile);
     std::vector<std::string> lines = ReadTextLines(door.callerRecordFile);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i < door.recordLines.size())
-            door.recordLines[i] = lines[i];
-        else
-            door.recordTail += lines[i] + "\r\n";
-    }
+    size_t kept = std::min(lines.size(), door.recordLines.size());
+    std::copy(lines.begin(), lines.begin() + kept, door.recordLines.begin());
+    door.recordTail += JoinLines({lines.begin() + kept, lines.end()});
 }
 
 }  // namespace

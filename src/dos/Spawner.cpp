@@ -19,6 +19,7 @@
 #include "console/Clock.h"
 #include "console/LocalTerminal.h"
 #include "dos/DosFiles.h"
+#include "dos/DosText.h"
 #include "serial/LineSignals.h"
 #include "serial/SerialPort.h"
 
@@ -45,9 +46,7 @@ std::string RunningProgramFolder() {
     char path[4096];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return "";
-    std::string exe(path, size_t(length));
-    size_t slash = exe.find_last_of('/');
-    return slash == std::string::npos ? "" : exe.substr(0, slash == 0 ? 1 : slash);
+    return FolderOf(std::string(path, size_t(length)));
 }
 
 void WaitFor(pid_t pid, int timeoutSeconds) {
