@@ -66,24 +66,6 @@ SteadyClock::time_point DeadlineIn(double seconds) {
     return SteadyClock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
 }
 
-// faketime keeps the shared clock of the processes it runs in /dev/shm under its own pid, and cannot
-// remove it when it is killed. Once the pid comes round again, a new faketime with that pid finds the
-// name taken and refuses to start; so the files of faketime processes that are gone are removed first.
-void RemoveStaleFaketimeFiles() {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/dev/shm", error)) {
-        std::string name = entry.path().filename().string();
-        for (const char* prefix : {"faketime_shm_", "sem.faketime_sem_"}) {
-            if (name.rfind(prefix, 0) != 0) continue;
-            const std::string digits = name.substr(strlen(prefix));
-            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-            pid_t owner = pid_t(std::stol(digits));
-            if (kill(owner, 0) != 0 && errno == ESRCH) fs::remove(entry.path(), error);
-        }
-    }
-}
-
 int Index(Screen screen) { return screen == Screen::Caller ? kCaller : kSysop; }
 const char* Name(Screen screen) { return screen == Screen::Caller ? "caller" : "sysop"; }
 
@@ -232,7 +214,6 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
         return testing::AssertionFailure() << "working folder \"" << options.folder << "\" is not a folder";
     folder = options.folder;
     line = options.line;
-    if (options.program.ends_with("faketime")) RemoveStaleFaketimeFiles();
     bool device = line == LineSetup::DeviceAndSysop;
     bool console = line == LineSetup::Console;
     bool telnetLine = line == LineSetup::Telnet;
