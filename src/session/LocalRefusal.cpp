@@ -27,6 +27,7 @@ struct PortLine {
 const PortLine kPortLines[] = {
     {kDoorSys, 1},  {kUserinfoDat, 1}, {kDorinfoDef, 4}, {kCallinfoBbs, 29}, {kChainTxt, 20},
     {kSfdoorsDat, 5}, {kGtuserBbs, 1},  {kTribbsSys, 13}, {kPcboardSys, 0},  {kUsersSys, 0},
+    {kDoor32Sys, 1},  // the comm type: 0 is local
 };
 
 std::string FormatName(int kind) {
@@ -41,6 +42,7 @@ std::string FormatName(int kind) {
         case kUserinfoDat: return "USERINFO.DAT";
         case kGtuserBbs: return "GTUSER.BBS";
         case kTribbsSys: return "TRIBBS.SYS";
+        case kDoor32Sys: return "DOOR32.SYS";
     }
     return "drop file";
 }
