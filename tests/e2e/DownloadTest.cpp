@@ -364,9 +364,15 @@ TEST(Download, LocalSessionIsRefusedAndRunsNothing) {
     ASSERT_TRUE(door.WaitForText("to BEGIN the transfer, or any other key to abort. >>", sysop)) << door.Describe();
     ASSERT_TRUE(door.TypeSysop("B"));
     // The refusal stands for two seconds after the promise.
-    ASSERT_TRUE(door.WaitForText("You can't run this door locally, since it requires that a file be", sysop))
+    // Both rows of it, which may reach the sysop's terminal in two pieces.
+    ASSERT_TRUE(door.WaitUntil(
+        [&] {
+            return door.Row(1, sysop).find("You can't run this door locally, since it requires that a file be") !=
+                       std::string::npos &&
+                   door.Row(2, sysop).find("sent out over your modem.") != std::string::npos;
+        },
+        "the local refusal on rows 1 and 2"))
         << door.Describe();
-    EXPECT_NE(door.Row(2, sysop).find("sent out over your modem."), std::string::npos) << door.Dump(sysop);
     ASSERT_TRUE(door.WaitForText("Welcome to the Trovander Door!", sysop)) << door.Describe();
     ASSERT_TRUE(door.WaitForText("Please enter your selection now:", sysop)) << door.Describe();
     ASSERT_TRUE(door.TypeSysop("c"));
