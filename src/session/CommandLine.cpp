@@ -14,6 +14,10 @@ namespace {
 
 std::string commandLine;
 CommandLineParts commandLineParts;
+// The failure SetCommandLine met (an IRQ value too large for its number), raised by start-up in its own
+// handler rather than out of main, where nothing would catch it.
+bool commandLineFailed = false;
+DoorError commandLineFailure{};
 
 std::string Env(const char* name) {
     const char* v = getenv(name);
@@ -56,14 +60,25 @@ void SetCommandLine(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    commandLineParts = ParseCommandLine(commandLine);
+    commandLineFailed = false;
+    try {
+        commandLineParts = ParseCommandLine(commandLine);
+    } catch (const DoorError& e) {
+        commandLineFailed = true;
+        commandLineFailure = e;
+        commandLineParts = PartsBesideIrq(commandLine);
+    }
+}
+
+void CheckCommandLine() {
+    if (commandLineFailed) throw commandLineFailure;
 }
 
 const std::string& CommandLine() { return commandLine; }
 
 const CommandLineParts& ParsedCommandLine() { return commandLineParts; }
 
-CommandLineParts ParseCommandLine(const std::string& line) {
+CommandLineParts PartsBesideIrq(const std::string& line) {
     CommandLineParts parts;
     std::string upper = Upper(line);
     // The path keeps the case it was typed in: on DOS that made no difference, on Linux it does.
@@ -75,10 +90,15 @@ CommandLineParts ParseCommandLine(const std::string& line) {
     size_t slash = upper.find('/', pathEnd);
     if (slash != std::string::npos && slash + 1 < upper.size() && isdigit(static_cast<unsigned char>(upper[slash + 1])))
         parts.irq = upper[slash + 1] - '0';
-    if (upper.find("%IRQ%") != std::string::npos) parts.irq = ToInteger(Env("IRQ"));
     parts.local = HasWord(line, "LOCAL");
     // CP437 wins over UTF8: it is what every terminal got before the choice existed.
     parts.charset = HasWord(line, "CP437") ? kCharsetCp437 : HasWord(line, "UTF8") ? kCharsetUtf8 : kCharsetProbe;
+    return parts;
+}
+
+CommandLineParts ParseCommandLine(const std::string& line) {
+    CommandLineParts parts = PartsBesideIrq(line);
+    if (Upper(line).find("%IRQ%") != std::string::npos) parts.irq = ToInteger(Env("IRQ"));
     return parts;
 }
 

@@ -21,8 +21,12 @@ struct CommandLineParts {
     CallerCharset charset = kCharsetProbe;
 };
 CommandLineParts ParseCommandLine(const std::string& line);
-// The program's own command line (SetCommandLine) as ParseCommandLine took it apart.
+// The command line without the interrupt number that %IRQ% takes from the environment.
+CommandLineParts PartsBesideIrq(const std::string& line);
+// The program's own command line (SetCommandLine) as ParseCommandLine took it apart; when that failed,
+// PartsBesideIrq's, and CheckCommandLine throws the failure.
 const CommandLineParts& ParsedCommandLine();
+void CheckCommandLine();
 // %PCBDRIVE% and %PCBDIR% in the drop file's path.
 std::string ExpandDropFilePath(const std::string& configLine);
 

@@ -145,6 +145,7 @@ void StartSession() {
         session.startMinute = MinuteOfDay();
         session.lastActivity = TimeOfDaySeconds();
 
+        CheckCommandLine();
         const CommandLineParts& parts = ParsedCommandLine();
         session.portIrq = int16_t(parts.irq);
         session.callerCharset = parts.charset;

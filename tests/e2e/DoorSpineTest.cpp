@@ -154,6 +154,8 @@ TEST(DoorSpine, BadInputEndsWithItsMessageAndChangesNothing) {
         {"DOOR.SYS of 11 bytes", "", "COM1:\r\n240\r", ""},
         {"DOOR.SYS of 30 lines", "", thirtyLines, "Marlstone: ERROR #  62  in Line 0  ON "},
         {"node number 99999", "", "node", "Marlstone: ERROR #  6  in Line 0  ON "},
+        // The number of "/%IRQ%" comes from the environment; one too large for it is an overflow.
+        {"IRQ of 79200", "", "irq", "Marlstone: ERROR #  6  in Line 0  ON "},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,10 +164,15 @@ TEST(DoorSpine, BadInputEndsWithItsMessageAndChangesNothing) {
         node.Write();
         if (c.config == "-") std::remove(node.Path("trovd.cfg").c_str());
         else if (!c.config.empty()) WriteFile(node.Path("trovd.cfg"), c.config);
-        if (!c.doorSys.empty() && c.doorSys != "node") WriteFile(node.Path("DOOR.SYS"), c.doorSys);
+        if (!c.doorSys.empty() && c.doorSys != "node" && c.doorSys != "irq") WriteFile(node.Path("DOOR.SYS"), c.doorSys);
         std::string dropBefore = ReadFile(node.Path("DOOR.SYS"));
+        StartOptions options = node.Options();
+        if (c.doorSys == "irq") {
+            options.args.push_back("/%IRQ%");
+            options.env.push_back("IRQ=79200");
+        }
         DoorProcess door;
-        ASSERT_TRUE(door.Start(node.Options()));
+        ASSERT_TRUE(door.Start(options));
         ExpectStoppedBeforeTheSession(door, node, c.logged);
         EXPECT_EQ(ReadFile(node.Path("DOOR.SYS")), dropBefore);
     }
