@@ -227,11 +227,11 @@ void Keep(const uint8_t* bytes, size_t n, bool store) {
     }
 }
 
-// Telnet's own bytes (the offer, the answers to the client) go out ahead of anything queued after them,
-// without waiting on a caller's XOFF: they are the connection's, not the caller's data.
 // A client that reads nothing for this many waits loses the answers rather than holding the door.
 constexpr int kTelnetCommandWaits = 20;
 
+// Telnet's own bytes (the offer, the answers to the client) go out ahead of anything queued after them,
+// without waiting on a caller's XOFF: they are the connection's, not the caller's data.
 void SendTelnetCommands(const std::string& bytes) {
     size_t sent = 0;
     for (int waits = 0; sent < bytes.size() && !line.down && waits < kTelnetCommandWaits;) {
