@@ -43,6 +43,21 @@ TEST(CommandLine, PathInterruptAndLocal) {
     unsetenv("IRQ");
 }
 
+// The program's own line is taken apart when it is set, before any error handling runs: an IRQ too
+// large for its number fails only at start-up, inside its handler.
+TEST(CommandLine, TheProgramsOwnLineIsTakenApartWithoutFailing) {
+    setenv("IRQ", "99999", 1);
+    char program[] = "trovander", config[] = "/bbs/trovd.cfg", irq[] = "/%IRQ%", local[] = "local";
+    char* argv[] = {program, config, irq, local};
+    EXPECT_NO_THROW(SetCommandLine(4, argv));
+    EXPECT_EQ(ParsedCommandLine().configPath, "/bbs/trovd.cfg");
+    EXPECT_TRUE(ParsedCommandLine().local);
+    EXPECT_THROW(ParseCommandLine(CommandLine()), DoorError);
+    EXPECT_THROW(CheckCommandLine(), DoorError);
+    unsetenv("IRQ");
+    SetCommandLine(0, nullptr);
+}
+
 TEST(CommandLine, DropFilePathExpansion) {
     setenv("PCBDRIVE", "C:", 1);
     setenv("PCBDIR", "\\pcb\\", 1);
