@@ -81,8 +81,11 @@ std::string CallerListLine(const std::string& fullName, const std::string& date,
     return line + date + std::string(10, ' ') + time + "\r\n";
 }
 
-std::string CallerBulletinText(const std::string& callerList) {
-    std::string text = JoinLines({
+namespace {
+
+// What stands before the caller list in the bulletin.
+std::string BulletinHead() {
+    return JoinLines({
         "@CLS@",
         " ",
         "@03@                                The Trovander Door",
@@ -92,26 +95,55 @@ std::string CallerBulletinText(const std::string& callerList) {
         "@01@-------- ----                     ---- --------       ---- -- ------- ",
         "@03@",
     });
-    text += callerList;
+}
+
+// The bulletin as it stands lists the callers of the list up to `through` bytes: it was made from this
+// list (which only grows) when it held at least those lines. A bulletin that cannot be read lists none.
+bool BulletinLists(const std::string& bulletinPath, const std::string& callers, size_t through) {
+    if (callers.size() < through) return false;
+    try {
+        if (!DosFileExists(bulletinPath)) return false;
+        const std::string bulletin = ReadWholeFile(bulletinPath), head = BulletinHead();
+        return bulletin.compare(0, head.size(), head) == 0 && bulletin.size() >= head.size() + through &&
+               bulletin.compare(head.size(), through, callers, 0, through) == 0;
+    } catch (const DoorError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string CallerBulletinText(const std::string& callerList) {
+    std::string text = BulletinHead() + callerList;
     text += JoinLines({" ", "@0F@" + std::string(78, '-')});
     text += JoinLines({std::begin(kBulletinCredits), std::end(kBulletinCredits)});
     return text + "@PAUSE@\r\n";
 }
 
 // The caller list and the bulletin made from it change together under the list's lock, so nodes that
-// succeed at the same moment lose no line and the bulletin lists them all. The list's name is resolved
-// once: the lock, the append and the read are on one file. A lock held past its bound (a process that
-// hangs with it) costs this caller's line and the bulletin, which are logged, not the session.
+// succeed at the same moment lose no line and the bulletin lists them all. The caller's line goes on
+// the list in one short hold of the lock; the bulletin is made from the list in a second one, unless a
+// node that held the lock in between has already made it from a list that holds this line: when many
+// nodes succeed at once, one rewrite (and its sync) serves all whose lines came before it, and the last
+// bulletin made is still the whole list's. The list's name is resolved once: the lock, the append and
+// the reads are on one file. A lock held past its bound (a process that hangs with it) costs this
+// caller's line and the bulletin, which are logged, not the session.
 void RecordCaller(const std::string& bulletinPath) {
     const std::string list = ResolveDosNameOnce("trovd.dat");
+    size_t through = 0;  // where this caller's line ends in the list; 0 until it is there
     try {
         WithFileLock(list, [&] {
             AppendToFile(list, CallerListLine(session.fullName, ClockDate(), ClockTimeText()));
-            RewriteFile(bulletinPath, CallerBulletinText(ReadWholeFile(list)));
+            through = size_t(DosFileLength(list));
+        });
+        WithFileLock(list, [&] {
+            const std::string callers = ReadWholeFile(list);
+            if (!BulletinLists(bulletinPath, callers, through)) RewriteFile(bulletinPath, CallerBulletinText(callers));
         });
     } catch (const FileLocked& locked) {
-        LogFailure(DosError::permissionDenied, locked.path + " is locked by another process: the caller list and " + bulletinPath +
-                           " were not written");
+        LogFailure(DosError::permissionDenied, locked.path + " is locked by another process: " +
+                                                   (through == 0 ? "the caller list and " : "") + bulletinPath +
+                                                   (through == 0 ? " were not written" : " was not written"));
     }
 }
 

@@ -1,0 +1,84 @@
+// The bulletin made once for many nodes that succeed at the same moment: byte for byte the whole
+// list's, however many of them found it already made; and a bulletin that does not list the caller is
+// made again.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "TempFolder.h"
+#include "dos/DosFiles.h"
+#include "door/Door.h"
+#include "session/DoorSession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Bulletin, ManyNodesAtOnceLeaveTheWholeListsBulletin) {
+    TempFolder folder;
+    const fs::path top = folder.path;
+    WriteBytes("shared.dat", "");
+    constexpr int kNodes = 40;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int n = 1; n <= kNodes; ++n) {
+        fs::path node = top / ("node" + std::to_string(n));
+        fs::create_directories(node);
+        fs::create_symlink(top / "shared.dat", node / "trovd.dat");
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            char byte;
+            (void)!read(go[0], &byte, 1);  // all start together when the pipe closes
+            fs::current_path(node);
+            session.fullName = "Caller " + std::to_string(n);
+            try {
+                RecordCaller((top / "bulletin.bbs").string());
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(status, 0);
+    }
+    const std::string list = ReadBytes("shared.dat");
+    EXPECT_EQ(SplitLines(list).size(), size_t(kNodes));
+    for (const std::string& line : SplitLines(list)) EXPECT_EQ(line.size(), 62u) << line;
+    EXPECT_EQ(ReadBytes("bulletin.bbs"), CallerBulletinText(list));
+}
+
+TEST(Bulletin, OneThatDoesNotListTheCallerIsMadeAgain) {
+    TempFolder folder;
+    const std::string before = CallerListLine("EARLIER CALLER", "12-20-1992", "09:00:00");
+    const struct {
+        const char* what;
+        std::string bulletin;
+    } cases[] = {
+        {"made from another list", CallerBulletinText(CallerListLine("SOMEONE ELSE", "12-20-1992", "09:00:00"))},
+        {"made before this caller", CallerBulletinText(before)},
+        {"not a bulletin at all", "hello\r\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes("trovd.dat", before);
+        WriteBytes("bulletin.bbs", c.bulletin);
+        session.fullName = "ADA CALLER";
+        RecordCaller("bulletin.bbs");
+        EXPECT_EQ(ReadBytes("bulletin.bbs"), CallerBulletinText(ReadBytes("trovd.dat")));
+        EXPECT_NE(ReadBytes("trovd.dat").find("ADA CALLER"), std::string::npos);
+    }
+}
+
+}  // namespace
