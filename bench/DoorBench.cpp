@@ -29,6 +29,8 @@
 
 #include "BenchProcess.h"
 #include "Receiver.h"
+#include "door/Door.h"
+#include "session/DoorSession.h"
 
 using namespace bench;
 namespace fs = std::filesystem;
@@ -45,6 +47,8 @@ struct Options {
     int sessionsCpuSeconds = 20;
     size_t transferBytes = 20u << 20;
     size_t displayBytes = 1u << 20;
+    int recordingNodes = 1000;
+    int recordingReps = 3;
     std::vector<size_t> largeDisplayBytes = {10u << 20};
     std::vector<std::string> parts;  // empty: all
     std::vector<Setup> setups = {Setup::Stdio, Setup::DeviceAndSysop};
@@ -144,28 +148,6 @@ void PrintTable() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The reference for the idle cost: the loop of one input turn as written, turning without pausing.
-
-int BusyLoop(int seconds) {
-    const int64_t end = NowNs() + int64_t(seconds) * 1000000000;
-    long turns = 0;
-    while (NowNs() < end) {
-        time_t now = time(nullptr);  // the status clock and the time watch
-        tm local{};
-        localtime_r(&now, &local);
-        int bits = 0;
-        (void)!ioctl(STDIN_FILENO, TIOCMGET, &bits);  // the carrier test
-        pollfd line{STDIN_FILENO, POLLIN, 0};         // one byte from the line, if there is one
-        if (poll(&line, 1, 0) > 0 && (line.revents & POLLIN)) {
-            char byte;
-            (void)!read(STDIN_FILENO, &byte, 1);
-        }
-        ++turns;
-    }
-    std::fprintf(stderr, "%ld turns\n", turns);
-    return 0;
-}
-
 // The reference for paging: the same exchange with nothing else to do. A page of 21 lines goes out in
 // one write, then the prompt, then one key is awaited and the screen cleared.
 int MinimalPager(const char* path) {
@@ -237,17 +219,14 @@ void Reap(Child& child) {
     child.endNs = NowNs();
 }
 
-double CpuMs(const rusage& usage) {
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
 // ---------------------------------------------------------------------------------------------------
 
 long memoryAtMenuKb = -1;
 
+// Idle is measured as what an idle wait costs: CPU time and wake-ups a minute, beside `sleep` waiting
+// through the same window on the same machine.
 void MeasureIdle() {
-    Say("idle: three doors at the main menu (one with a console attached), a busy loop and sleep, all for %d s",
-        options.idleSeconds);
+    Say("idle: three doors at the main menu (one with a console attached) and sleep, all for %d s", options.idleSeconds);
     std::string nodeA = Folder("idle-stdio"), nodeB = Folder("idle-device"), nodeC = Folder("idle-attached");
     MakeNode(nodeA, {});
     MakeNode(nodeB, {});
@@ -275,39 +254,36 @@ void MeasureIdle() {
     }
     // Past the menu's drawing, so that only waiting is counted.
     usleep(200000);
-    PtyPair busyLine = OpenPty(true);
-    const std::string self = SelfPath();
+    PtyPair sleepLine = OpenPty(true);
+    Child sleeper = Spawn({"sleep", std::to_string(options.idleSeconds + 5)}, sleepLine.slave, sleepLine.slave);
+    usleep(100000);  // past its start
+    struct Figures {
+        int64_t cpu;
+        long wakeUps;
+    };
+    auto look = [](pid_t pid) { return Figures{CpuNs(pid), StatusKb(pid, "voluntary_ctxt_switches")}; };
     const int64_t t0 = NowNs();
-    int64_t a0 = CpuNs(a.pid), b0 = CpuNs(b.pid), at0 = CpuTicksNs(a.pid), bt0 = CpuTicksNs(b.pid);
-    int64_t c0 = CpuNs(c.pid), ct0 = CpuTicksNs(c.pid);
-    long aw0 = ContextSwitches(a.pid), bw0 = ContextSwitches(b.pid), cw0 = ContextSwitches(c.pid);
-    Child busy = Spawn({self, "--busy-loop", std::to_string(options.idleSeconds)}, busyLine.slave, busyLine.slave);
-    Child sleeper = Spawn({"sleep", std::to_string(options.idleSeconds)}, busyLine.slave, busyLine.slave);
+    Figures a0 = look(a.pid), b0 = look(b.pid), c0 = look(c.pid), s0 = look(sleeper.pid);
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t0)) +
                                   std::chrono::seconds(options.idleSeconds));
-    int64_t a1 = CpuNs(a.pid), b1 = CpuNs(b.pid), at1 = CpuTicksNs(a.pid), bt1 = CpuTicksNs(b.pid);
-    int64_t c1 = CpuNs(c.pid), ct1 = CpuTicksNs(c.pid);
-    long aw1 = ContextSwitches(a.pid), bw1 = ContextSwitches(b.pid), cw1 = ContextSwitches(c.pid);
-    const double seconds = double(NowNs() - t0) / 1e9;
-    Reap(busy);
+    Figures a1 = look(a.pid), b1 = look(b.pid), c1 = look(c.pid), s1 = look(sleeper.pid);
+    const double minutes = double(NowNs() - t0) / 60e9;
+    kill(sleeper.pid, SIGKILL);
     Reap(sleeper);
-    ClosePty(busyLine);
+    ClosePty(sleepLine);
     memoryAtMenuKb = StatusKb(a.pid, "VmHWM");
 
-    const double busyMs = CpuMs(busy.usage), sleepMs = CpuMs(sleeper.usage);
-    auto row = [&](const char* what, int64_t c0, int64_t c1, int64_t t0c, int64_t t1c, long w0, long w1) {
-        double ms = double(c1 - c0) / 1e6;
-        double share = ms / (seconds * 1e3) * 100;
-        Add({what, Fmt("%.2f ms CPU in %.0f s = %.4f %% of a core", ms, seconds, share),
-             Fmt("busy loop %.0f ms (%.1f %%); sleep %d: %.2f ms", busyMs, busyMs / (seconds * 10), options.idleSeconds,
-                 sleepMs),
-             Fmt("door/busy %.2g; door/sleep %.2g", ms / busyMs, ms / sleepMs), "< 0.1 % of a core",
-             Fmt("%.1f wake-ups/s; utime+stime %.0f ms (10 ms ticks); sleep's figure is its whole life, exec included",
-                 double(w1 - w0) / seconds, double(t1c - t0c) / 1e6)});
+    const double sleepMs = double(s1.cpu - s0.cpu) / 1e6 / minutes, sleepWakes = double(s1.wakeUps - s0.wakeUps) / minutes;
+    auto row = [&](const char* what, const Figures& f0, const Figures& f1, const char* target) {
+        double ms = double(f1.cpu - f0.cpu) / 1e6 / minutes, wakes = double(f1.wakeUps - f0.wakeUps) / minutes;
+        Add({what, Fmt("%.3f ms CPU a minute, %.1f wake-ups a minute", ms, wakes),
+             Fmt("sleep: %.3f ms CPU a minute, %.1f wake-ups a minute", sleepMs, sleepWakes),
+             Fmt("door - sleep: %+.3f ms, %+.1f wake-ups a minute", ms - sleepMs, wakes - sleepWakes), target,
+             Fmt("over %.1f minutes; wake-ups are the process's voluntary context switches", minutes)});
     };
-    row("idle at main menu, caller on stdio", a0, a1, at0, at1, aw0, aw1);
-    row("idle at main menu, line + sysop screen", b0, b1, bt0, bt1, bw0, bw1);
-    row("idle at main menu, caller on stdio, console attached", c0, c1, ct0, ct1, cw0, cw1);
+    row("idle at main menu, caller on stdio (no sysop screen)", a0, a1, "<= 1 wake-up a minute");
+    row("idle at main menu, line + sysop screen", b0, b1, "the status clock's: 60 a minute");
+    row("idle at main menu, caller on stdio, console attached", c0, c1, "the status clock's: 60 a minute");
     endConsole();
 }
 
@@ -890,6 +866,112 @@ void MeasureDisplay() {
 
 // ---------------------------------------------------------------------------------------------------
 
+// Successes recorded at the same moment by many nodes: each a process in a node folder of its own that
+// records its caller (the caller list line and the bulletin) when all are let go at once. Shared: every
+// node's trovd.dat is a link to one list, every bulletin line names one path. Separate: a list and a
+// bulletin each.
+struct RecordingRun {
+    double ms = NAN;
+    bool whole = false;
+    std::string note;
+};
+
+RecordingRun RecordAtOnce(const std::string& top, int nodes, bool shared) {
+    RecordingRun run;
+    fs::create_directories(top);
+    if (shared) WriteFile(top + "/shared.dat", "");
+    int go[2];
+    if (pipe(go) != 0) return run;
+    std::vector<pid_t> children;
+    for (int n = 0; n < nodes; ++n) {
+        const std::string node = Fmt("%s/node%04d", top.c_str(), n);
+        fs::create_directories(node);
+        if (shared) fs::create_symlink(top + "/shared.dat", node + "/trovd.dat");
+        const std::string bulletin = shared ? top + "/bulletin.bbs" : node + "/bulletin.bbs";
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            char byte;
+            (void)!read(go[0], &byte, 1);
+            if (chdir(node.c_str()) != 0) _exit(2);
+            session.fullName = Fmt("CALLER %04d", n);
+            try {
+                RecordCaller(bulletin);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        if (pid > 0) children.push_back(pid);
+    }
+    close(go[0]);
+    usleep(200000);  // all of them waiting
+    const int64_t start = NowNs();
+    close(go[1]);
+    int failed = 0;
+    for (pid_t pid : children) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    run.ms = Ms(NowNs() - start);
+    // Every line whole (62 columns), every caller listed once, every bulletin its list's.
+    auto listWhole = [](const std::string& list, size_t lines) {
+        size_t count = 0;
+        for (size_t at = 0; at < list.size(); ++count) {
+            size_t end = list.find("\r\n", at);
+            if (end == std::string::npos || end - at != 62) return false;
+            at = end + 2;
+        }
+        return count == lines;
+    };
+    int bad = 0;
+    if (shared) {
+        const std::string list = ReadFile(top + "/shared.dat");
+        if (!listWhole(list, size_t(nodes)) || ReadFile(top + "/bulletin.bbs") != CallerBulletinText(list)) ++bad;
+        for (int n = 0; n < nodes; ++n)
+            if (list.find(Fmt("CALLER %04d ", n)) == std::string::npos) ++bad;
+    } else {
+        for (int n = 0; n < nodes; ++n) {
+            const std::string node = Fmt("%s/node%04d", top.c_str(), n);
+            const std::string list = ReadFile(node + "/trovd.dat");
+            if (!listWhole(list, 1) || ReadFile(node + "/bulletin.bbs") != CallerBulletinText(list)) ++bad;
+        }
+    }
+    run.whole = failed == 0 && bad == 0 && int(children.size()) == nodes;
+    run.note = Fmt("%d of %d processes failed, %d records not whole", failed, nodes, bad);
+    fs::remove_all(top);
+    return run;
+}
+
+void MeasureRecords() {
+    const int nodes = options.recordingNodes;
+    Say("records: %d nodes recording a success at once, one shared list and bulletin beside separate ones", nodes);
+    std::vector<double> shared, separate;
+    bool whole = true;
+    std::string notes;
+    for (int rep = 0; rep < options.recordingReps; ++rep) {
+        RecordingRun one = RecordAtOnce(options.root + "/records-shared", nodes, true);
+        RecordingRun apart = RecordAtOnce(options.root + "/records-separate", nodes, false);
+        Say("  run %d: shared %.1f ms (%s), separate %.1f ms (%s)", rep, one.ms, one.note.c_str(), apart.ms,
+            apart.note.c_str());
+        whole = whole && one.whole && apart.whole;
+        shared.push_back(one.ms);
+        separate.push_back(apart.ms);
+        if (!one.whole) notes += " shared: " + one.note + ";";
+        if (!apart.whole) notes += " separate: " + apart.note + ";";
+    }
+    Add({Fmt("%d successes at once, one shared list and bulletin", nodes), Range(shared, " ms", 0),
+         Fmt("%d separate lists and bulletins: ", nodes) + Range(separate, " ms", 0),
+         Fmt("shared/separate %.2f", Median(shared) / Median(separate)), "every record whole",
+         std::string(whole ? "every list line whole, every caller listed, every bulletin its list's byte for byte"
+                           : "NOT WHOLE:" + notes) +
+             "; from the moment all are let go to the last one's end; each a process recording its caller"});
+}
+
+// ---------------------------------------------------------------------------------------------------
+
 void MeasureSessions() {
     Say("memory: %d sessions at the main menu at once", options.sessions);
     std::vector<std::unique_ptr<Door>> doors;
@@ -950,14 +1032,13 @@ void MeasureSessions() {
 void Usage() {
     std::fprintf(stderr,
                  "usage: trovbench [--quick] [--idle-seconds N] [--transfer-mib N] [--reps N] [--sessions N]\n"
-                 "                 [--only idle,startup,transfer,display,sessions] [--setup stdio|sysop|both]\n"
+                 "                 [--only idle,startup,transfer,display,records,sessions] [--setup stdio|sysop|both]\n"
                  "                 [--protocols ZYX] [--keep] [--trovander PATH]\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--busy-loop") == 0) return BusyLoop(std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--pager") == 0) return MinimalPager(argv[2]);
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
@@ -976,6 +1057,7 @@ int main(int argc, char** argv) {
             options.transferReps = 1;
             options.displayReps = 1;
             options.sessions = 20;
+            options.recordingReps = 1;
             options.sessionsCpuSeconds = 5;
             options.transferBytes = 2u << 20;
         } else if (arg == "--idle-seconds") {
@@ -1026,6 +1108,7 @@ int main(int argc, char** argv) {
     if (Wanted("startup")) MeasureStartup();
     if (Wanted("transfer")) MeasureTransfers();
     if (Wanted("display")) MeasureDisplay();
+    if (Wanted("records")) MeasureRecords();
     if (Wanted("sessions")) MeasureSessions();
 
     std::printf("\nTrovander benchmarks, %s, load average at the end %s\n", root,
