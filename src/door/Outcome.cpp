@@ -122,10 +122,11 @@ std::string CallerBulletinText(const std::string& callerList) {
 
 // The caller list and the bulletin made from it change together under the list's lock, so nodes that
 // succeed at the same moment lose no line and the bulletin lists them all. The caller's line goes on
-// the list in one short hold of the lock; the bulletin is made from the list in a second one, unless a
-// node that held the lock in between has already made it from a list that holds this line: when many
-// nodes succeed at once, one rewrite (and its sync) serves all whose lines came before it, and the last
-// bulletin made is still the whole list's. The list's name is resolved once: the lock, the append and
+// the list in one short hold of the lock; the other nodes waiting for it are let in to add theirs; the
+// bulletin is then made from the list in a second hold, unless a node that held the lock in between
+// has already made it from a list that holds this line: when many nodes succeed at once, one rewrite
+// (and its sync) serves all whose lines came before it, and the last bulletin made is still the whole
+// list's. The list's name is resolved once: the lock, the append and
 // the reads are on one file. A lock held past its bound (a process that hangs with it) costs this
 // caller's line and the bulletin, which are logged, not the session.
 void RecordCaller(const std::string& bulletinPath) {
@@ -136,6 +137,7 @@ void RecordCaller(const std::string& bulletinPath) {
             AppendToFile(list, CallerListLine(session.fullName, ClockDate(), ClockTimeText()));
             through = size_t(DosFileLength(list));
         });
+        LetLockWaitersIn();
         WithFileLock(list, [&] {
             const std::string callers = ReadWholeFile(list);
             if (!BulletinLists(bulletinPath, callers, through)) RewriteFile(bulletinPath, CallerBulletinText(callers));

@@ -465,6 +465,8 @@ void WithFileLock(const std::string& name, const std::function<void()>& body) {
     }
 }
 
+void LetLockWaitersIn() { poll(nullptr, 0, kLockRetryMs); }
+
 long long DosFileLength(const std::string& name) {
     std::string path = CheckedName(name);
     int fd = OpenDosFile(path, O_RDONLY);

@@ -77,6 +77,10 @@ void AppendToFile(const std::string& name, const std::string& bytes);
 // several nodes updating one shared file do not lose each other's lines. Nested use on one file is fine.
 // The wait is bounded (10 s, 1 s once the line signals have come): past it, FileLocked.
 void WithFileLock(const std::string& name, const std::function<void()>& body);
+// Give the processes waiting for a lock their turn: one interval of their retries (they look again every
+// so often rather than queueing in the kernel). Between two holds of one lock, so that the others' holds
+// come between them.
+void LetLockWaitersIn();
 
 // The length of a file in bytes.
 long long DosFileLength(const std::string& name);
