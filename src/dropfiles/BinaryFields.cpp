@@ -7,6 +7,7 @@
 
 #include "dos/DosFiles.h"
 #include "dropfiles/TextFields.h"
+#include "session/DoorSession.h"
 #include "session/WaysOut.h"
 
 namespace {
@@ -30,6 +31,17 @@ int OpenRetrying(const std::string& path, int flags) {
 }
 
 }  // namespace
+
+void StoreNumber(int16_t DoorSession::*integer, int32_t DoorSession::*longValue, int32_t value) {
+    if (integer)
+        session.*integer = int16_t(value);
+    else
+        session.*longValue = value;
+}
+
+int32_t StoredNumber(int16_t DoorSession::*integer, int32_t DoorSession::*longValue) {
+    return integer ? session.*integer : session.*longValue;
+}
 
 int16_t Int16At(RecordView record, size_t offset) { return int16_t(record[offset] | record[offset + 1] << 8); }
 

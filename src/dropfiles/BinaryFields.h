@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+struct DoorSession;
+
 using RecordBytes = std::span<uint8_t>;
 using RecordView = std::span<const uint8_t>;
 
@@ -14,6 +16,11 @@ int16_t Int16At(RecordView record, size_t offset);
 int32_t Int32At(RecordView record, size_t offset);
 void PutInt16(RecordBytes record, size_t offset, int16_t value);
 void PutInt32(RecordBytes record, size_t offset, int32_t value);
+
+// The session number a binary field is read into and written from: the 16-bit field where the table
+// names one, else the 32-bit field. Into a 16-bit field a value goes with only its low 16 bits.
+void StoreNumber(int16_t DoorSession::*integer, int32_t DoorSession::*longValue, int32_t value);
+int32_t StoredNumber(int16_t DoorSession::*integer, int32_t DoorSession::*longValue);
 
 // The bytes as they stand.
 std::string TextAt(RecordView record, size_t offset, size_t length);

@@ -103,14 +103,8 @@ const PcboardField kUserRecordRead[] = {
     Long(113, 2, As::kInteger, &S::downloads, true),
 };
 
-void Store(const PcboardField& f, int32_t value) {
-    if (f.integer)
-        session.*f.integer = int16_t(value);
-    else
-        session.*f.longValue = value;
-}
-
-int32_t Stored(const PcboardField& f) { return f.integer ? session.*f.integer : session.*f.longValue; }
+void Store(const PcboardField& f, int32_t value) { StoreNumber(f.integer, f.longValue, value); }
+int32_t Stored(const PcboardField& f) { return StoredNumber(f.integer, f.longValue); }
 
 void TakeField(const PcboardField& f, RecordView record) {
     std::string text = TextAt(record, f.offset, f.length);

@@ -69,14 +69,8 @@ const UsersSysField kUsersSysFields[] = {
     Integer(254, As::kWordToLong, kBoth, &S::messagesLeft),
 };
 
-void Store(const UsersSysField& f, int32_t value) {
-    if (f.integer)
-        session.*f.integer = int16_t(value);
-    else
-        session.*f.longValue = value;
-}
-
-int32_t Stored(const UsersSysField& f) { return f.integer ? session.*f.integer : session.*f.longValue; }
+void Store(const UsersSysField& f, int32_t value) { StoreNumber(f.integer, f.longValue, value); }
+int32_t Stored(const UsersSysField& f) { return StoredNumber(f.integer, f.longValue); }
 
 void TakeField(const UsersSysField& f, RecordView record) {
     switch (f.as) {
