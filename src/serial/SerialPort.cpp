@@ -548,8 +548,11 @@ int ByteAvailable() {
 
 uint8_t ReadByte() {
     if (!line.open) return 0;
+    // What has just been written is the caller's to answer: the look for the answer is left to the wait
+    // that follows when nothing is buffered, whose poll sees what the kernel holds.
+    const bool wrote = !line.output.empty();
     WriteOutput(true, true);
-    Fill(false);
+    if (!wrote) Fill(false);
     if (line.count == 0) return 0;
     uint8_t b = line.buffer[line.head];
     line.head = (line.head + 1) % kBufferSize;

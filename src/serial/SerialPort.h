@@ -19,7 +19,9 @@ void Open(int port, int irq, int dataBits, int parity, int32_t speed, int flowCo
 void Close();
 void FlushInput();
 int ByteAvailable();
-uint8_t ReadByte();  // the oldest waiting byte; 0 when none waits
+// The oldest waiting byte; 0 when none waits. A call that has just written held-back output takes in
+// nothing new (the caller has not answered yet): a byte already in the kernel is found by the next look.
+uint8_t ReadByte();
 int CarrierLost();   // 1 when the line is open and down
 // Output is held back and written in one go: Queue adds to it, Flush writes it (waiting while the
 // caller's XOFF or a full line holds it back). The line's input operations and Close flush first, so
