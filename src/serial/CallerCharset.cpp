@@ -55,7 +55,18 @@ int ContinuationCount(uint8_t lead) {
 void Utf8Encoder::Encode(std::string_view composed, std::string& out) {
     const GlyphBytes& glyphs = Glyphs();
     out.reserve(out.size() + composed.size() + composed.size() / 2);
-    for (char c : composed) {
+    for (size_t i = 0; i < composed.size();) {
+        if (state == kText) {
+            // Plain text goes over as it is, a run at a time.
+            size_t end = i;
+            while (end < composed.size() && uint8_t(composed[end]) >= 0x20 && uint8_t(composed[end]) < 0x7F) ++end;
+            if (end > i) {
+                out.append(composed.data() + i, end - i);
+                i = end;
+                continue;
+            }
+        }
+        const char c = composed[i++];
         auto b = uint8_t(c);
         // A sequence ends at its final byte; a byte that cannot be part of it ends it too, and is then
         // taken as text.
