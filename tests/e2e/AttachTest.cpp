@@ -107,6 +107,10 @@ TEST(AttachedConsole, ShowsTheScreenAndTakesEverySysopKeyUntilDetached) {
     ASSERT_TRUE(door.WaitForText("Sysop CHAT active at 10:30")) << door.Describe();
     ASSERT_TRUE(console.TypeSysop("Hello from the sysop\r"));
     ASSERT_TRUE(door.WaitForText("Hello from the sysop"));
+    // A caller's byte read in the same turn as a sysop's key is lost to it: the caller types once the
+    // sysop's Enter has ended the line, which puts the cursor on the next row.
+    ASSERT_TRUE(door.WaitUntil([&] { return door.Cursor() == Position{4, 1}; }, "the sysop's line ended"))
+        << door.Dump();
     ASSERT_TRUE(door.Send("Hi from the caller\r"));
     // The sysop's screen is drawn before the echo goes to the caller: wait for both.
     ASSERT_TRUE(console.WaitForText("Hi from the caller", Screen::Sysop));
