@@ -80,11 +80,20 @@ TEST(AttachedConsole, ShowsTheScreenAndTakesEverySysopKeyUntilDetached) {
     // The intro as it stands, and the status rows field by field.
     DoorProcess console;
     ASSERT_TRUE(Attach(console, node, "Press <ENTER> to Continue"));
+    // The first draw reaches the attached terminal in more than one write, the status rows and the
+    // cursor last, and the status clock is drawn again once the console is there: wait for all of it.
+    const std::string row25 =
+        Padded(Padded("G (12-20-26)  Sec(17)=20  Times On=42  Up:Dn=3:12", 59) + "HOME=Help", 70) + " 60 10:30 ";
+    auto drawn = [&] {
+        for (int row = 1; row <= 23; ++row)
+            if (console.Row(row, Screen::Sysop) != door.Row(row)) return false;
+        return console.FullRow(24, Screen::Sysop) == kCallerRow24 && console.FullRow(25, Screen::Sysop) == row25 &&
+               console.Cursor(Screen::Sysop) == door.Cursor();
+    };
+    EXPECT_TRUE(console.WaitUntil(drawn, "the intro and the status rows")) << console.Dump(Screen::Sysop);
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(console.Row(row, Screen::Sysop), door.Row(row)) << row;
-    ASSERT_TRUE(console.WaitUntil([&] { return console.FullRow(24, Screen::Sysop) == kCallerRow24; }, "status rows"))
-        << console.Dump(Screen::Sysop);
-    EXPECT_EQ(console.FullRow(25, Screen::Sysop),
-              Padded(Padded("G (12-20-26)  Sec(17)=20  Times On=42  Up:Dn=3:12", 59) + "HOME=Help", 70) + " 60 10:30 ");
+    EXPECT_EQ(console.FullRow(24, Screen::Sysop), kCallerRow24);
+    EXPECT_EQ(console.FullRow(25, Screen::Sysop), row25);
     EXPECT_EQ(console.CellAt(24, 1, Screen::Sysop).fg, 14);
     EXPECT_EQ(console.CellAt(24, 1, Screen::Sysop).bg, 4);
     EXPECT_EQ(console.CellAt(24, 40, Screen::Sysop).bg, 7);
@@ -139,7 +148,12 @@ TEST(AttachedConsole, ShowsTheScreenAndTakesEverySysopKeyUntilDetached) {
     EXPECT_EQ(again.Row(1, Screen::Sysop), "                     Trovander Main Menu Selections:")
         << again.Dump(Screen::Sysop);
     EXPECT_EQ(again.Row(10, Screen::Sysop), "                    Please enter your selection now:");
-    ASSERT_TRUE(again.WaitUntil([&] { return again.FullRow(24, Screen::Sysop) == kCallerRow24; }, "status rows"))
+    ASSERT_TRUE(again.WaitUntil(
+        [&] {
+            return again.FullRow(24, Screen::Sysop) == kCallerRow24 &&
+                   again.FullRow(25, Screen::Sysop).substr(59, 14) == "HOME=Help   70";
+        },
+        "status rows"))
         << again.Dump(Screen::Sysop);
     EXPECT_EQ(again.FullRow(25, Screen::Sysop).substr(59, 14), "HOME=Help   70");
     ASSERT_TRUE(again.TypeSysopKey(DoorProcess::FunctionKey(8)));
