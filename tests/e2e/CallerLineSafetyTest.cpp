@@ -44,9 +44,12 @@ TEST(CallerLineSafety, LocalDropFileOnTheCallerLineIsNotRun) {
         if (!c.bytes.empty()) WriteFile(node.Path(c.name), c.bytes);
         const std::string dropFile = ReadFile(node.Path(c.name));
 
+        // Typed before the door starts: the door ends at once, and keys sent after it has ended would
+        // never be echoed.
+        StartOptions options = node.Options();
+        options.typedAhead = kF5AndCommand;
         DoorProcess door;
-        ASSERT_TRUE(door.Start(node.Options()));
-        ASSERT_TRUE(door.Send(kF5AndCommand));
+        ASSERT_TRUE(door.Start(options));
         ExitResult exit = door.WaitExit();
         ASSERT_TRUE(exit.ended) << door.Describe();
         EXPECT_EQ(exit.code, 1) << door.Describe();

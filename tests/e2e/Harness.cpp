@@ -47,6 +47,31 @@ void RemoveStaleFaketimeNames() {
     }
 }
 
+// Writes keys typed ahead to the line's master while the slave is still open, and waits until the
+// line discipline holds them as a complete line (the slave's FIONREAD counts only whole lines in
+// canonical mode) and their echo can be read on the master. Kept there, the echo outlives the slave.
+testing::AssertionResult TypeAhead(int master, int slave, std::string_view keys) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDeadlineSeconds);
+    while (!keys.empty()) {
+        ssize_t n = write(master, keys.data(), keys.size());
+        if (n > 0) {
+            keys.remove_prefix(size_t(n));
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            return testing::AssertionFailure() << "typing ahead: " << strerror(errno);
+        }
+        if (std::chrono::steady_clock::now() > deadline) return testing::AssertionFailure() << "typing ahead: the line is full";
+    }
+    for (;;) {
+        int queued = 0;
+        pollfd echo{master, POLLIN, 0};
+        if (ioctl(slave, FIONREAD, &queued) == 0 && queued > 0 && poll(&echo, 1, 0) == 1) return testing::AssertionSuccess();
+        if (std::chrono::steady_clock::now() > deadline)
+            return testing::AssertionFailure() << "the keys typed ahead were not taken as a line and echoed within "
+                                               << kDeadlineSeconds << " s";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 constexpr int kCaller = 0;
 constexpr int kSysop = 1;
 constexpr int kPassMs = 20;
@@ -250,6 +275,17 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
         }
     if (callerSlave >= 0) SetCloseOnExec(callerSlave);
     if (sysopSlave >= 0) SetCloseOnExec(sysopSlave);
+    if (!options.typedAhead.empty()) {
+        testing::AssertionResult typed = line == LineSetup::Stdio
+                                             ? TypeAhead(terminals[kCaller].master, callerSlave, options.typedAhead)
+                                             : testing::AssertionFailure() << "keys typed ahead need the stdio line";
+        if (!typed) {
+            CloseFd(callerSlave);
+            CloseFd(sysopSlave);
+            CloseFd(logFd);
+            return typed;
+        }
+    }
 
     // The connection the program inherits, and /dev/null for its standard input.
     int clientEnd = -1, doorEnd = -1, nullFd = -1;

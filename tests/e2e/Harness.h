@@ -78,6 +78,10 @@ struct StartOptions {
     bool callerUtf8 = false;        // the caller's terminal decodes UTF-8 instead of CP437
     int telnetHandle = 40;          // Telnet: the descriptor the program inherits the connection on
     bool refuseBinary = false;      // Telnet: the client refuses binary mode both ways
+    // Stdio: keys the caller typed before the program started, ending in Enter. Start writes them to
+    // the line and waits until the pty holds them as a whole line and has echoed them, so a program
+    // that ends at once still leaves them echoed on the caller's screen.
+    std::string typedAhead;
 };
 
 
