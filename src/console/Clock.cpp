@@ -63,8 +63,19 @@ std::string ClockDate() {
 std::string ClockTimeText() {
     ClockTime t = TheClock().Now();
     char buf[16];
-    snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    return buf;
+    auto inRange = [](int v) { return v >= 0 && v <= 99; };
+    if (!inRange(t.hour) || !inRange(t.minute) || !inRange(t.second)) {
+        snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+        return buf;
+    }
+    // Without printf: the status line asks for it on every shown text.
+    const int parts[3] = {t.hour, t.minute, t.second};
+    std::string text = "00:00:00";
+    for (int i = 0; i < 3; ++i) {
+        text[size_t(i * 3)] = char('0' + parts[i] / 10);
+        text[size_t(i * 3 + 1)] = char('0' + parts[i] % 10);
+    }
+    return text;
 }
 
 std::string ClockHoursMinutes() { return ClockTimeText().substr(0, 5); }

@@ -3,6 +3,9 @@
 #include "console/LocalScreen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "console/LocalTerminal.h"
@@ -139,24 +142,61 @@ void RunSequence(const char* body, const char* bodyEnd, char final) {
 // The bytes the driver acts on; every other byte is a glyph.
 constexpr bool IsControl(unsigned char b) { return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 13 || b == 27; }
 
+// Where a run of glyphs starting at `from` ends: eight bytes at a time while none is below 0x20 (every
+// control byte is), then byte by byte.
+size_t GlyphRunEnd(std::string_view bytes, size_t from) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    size_t end = from;
+    while (end + 8 <= bytes.size()) {
+        uint64_t x;
+        std::memcpy(&x, bytes.data() + end, 8);
+        if ((x - kOnes * 0x20) & ~x & kHigh) break;
+        end += 8;
+    }
+    while (end < bytes.size() && !IsControl(static_cast<unsigned char>(bytes[end]))) ++end;
+    return end;
+}
+
+// n glyphs into consecutive cells, all in one colour; four cells a store where cells are two bytes,
+// character first, in a little-endian word.
+void CopyGlyphs(Cell* cells, const char* glyphs, size_t n, uint8_t attr) {
+    size_t k = 0;
+    if constexpr (sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && std::endian::native == std::endian::little) {
+        const uint64_t colour = uint64_t(attr) * 0x0100010001000100ULL;
+        for (; k + 4 <= n; k += 4) {
+            uint32_t four;
+            std::memcpy(&four, glyphs + k, 4);
+            uint64_t spread = four;
+            spread = (spread | (spread << 16)) & 0x0000FFFF0000FFFFULL;
+            spread = (spread | (spread << 8)) & 0x00FF00FF00FF00FFULL;
+            spread |= colour;
+            std::memcpy(static_cast<void*>(cells + k), &spread, 8);
+        }
+    }
+    for (; k < n; ++k) cells[k] = Cell{static_cast<uint8_t>(glyphs[k]), attr};
+}
+
 void LocalWrite(std::string_view bytes) {
     LocalScreen& s = S();
     for (size_t i = 0; i < bytes.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(bytes[i]);
         if (s.pending.empty() && !IsControl(b)) {
-            // A run of glyphs goes straight into the row (most of what is written is text).
-            Cell* cells = s.cells[s.row - 1];
+            // A run of glyphs goes straight into the row (most of what is written is text): its end is
+            // found first, then it is copied a row's stretch at a time, wrapping where the row ends.
+            size_t end = GlyphRunEnd(bytes, i + 1);
             const uint8_t attr = s.attr;
-            for (;;) {
-                cells[s.column - 1] = Cell{b, attr};
-                if (++s.column > kColumns) {
+            for (size_t at = i; at < end;) {
+                Cell* cells = s.cells[s.row - 1] + (s.column - 1);
+                const size_t n = std::min(end - at, size_t(kColumns - s.column + 1));
+                CopyGlyphs(cells, bytes.data() + at, n, attr);
+                at += n;
+                s.column += int(n);
+                if (s.column > kColumns) {
                     s.column = 1;
                     LineFeed();
-                    cells = s.cells[s.row - 1];
                 }
-                if (i + 1 == bytes.size() || IsControl(static_cast<unsigned char>(bytes[i + 1]))) break;
-                b = static_cast<unsigned char>(bytes[++i]);
             }
+            i = end - 1;
             continue;
         }
         if (!s.pending.empty()) {

@@ -3,6 +3,8 @@
 #include "serial/CallerCharset.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "console/Cp437.h"
 #include "serial/SerialPort.h"
@@ -59,6 +61,17 @@ void Utf8Encoder::Encode(std::string_view composed, std::string& out) {
         if (state == kText) {
             // Plain text goes over as it is, a run at a time.
             size_t end = i;
+            // Eight bytes at a time while none of them is a control, DEL or above 0x7F.
+            constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+            while (end + 8 <= composed.size()) {
+                uint64_t x;
+                std::memcpy(&x, composed.data() + end, 8);
+                const uint64_t below = (x - kOnes * 0x20) & ~x & kHigh;  // some byte under 0x20
+                const uint64_t del = x ^ (kOnes * 0x7F);
+                const uint64_t isDel = (del - kOnes) & ~del & kHigh;     // some byte 0x7F
+                if ((x & kHigh) | below | isDel) break;
+                end += 8;
+            }
             while (end < composed.size() && uint8_t(composed[end]) >= 0x20 && uint8_t(composed[end]) < 0x7F) ++end;
             if (end > i) {
                 out.append(composed.data() + i, end - i);

@@ -1,6 +1,7 @@
 // Text output to both screens at once: colour sequences, highlight codes, centring and the tracked
 // cursor; ClearScreen, NewLines and MoveCursor.
 #include <cctype>
+#include <iterator>
 
 #include "console/LocalScreen.h"
 #include "dos/DosText.h"
@@ -129,6 +130,35 @@ ShownText TranslateHighlights(const std::string& text, int foreground, int backg
     return shown;
 }
 
+namespace {
+
+// The same few texts are shown again and again (a pager's prompt on every page), and their translation
+// depends only on these arguments and whether colour is on: the last few are kept. A copy is handed
+// out, since what is shown may lead to other texts being shown before this one is done with.
+struct RememberedText {
+    bool used = false;
+    std::string text;
+    int foreground = 0, background = 0, blink = 0, colorOn = 0;
+    bool raw = false;
+    ShownText shown;
+};
+RememberedText remembered[4];
+size_t nextRemembered = 0;
+
+ShownText Translated(const std::string& text, int foreground, int background, int blink, bool raw) {
+    for (const RememberedText& r : remembered)
+        if (r.used && r.foreground == foreground && r.background == background && r.blink == blink && r.raw == raw &&
+            r.colorOn == session.colorOn && r.text == text)
+            return r.shown;
+    RememberedText& r = remembered[nextRemembered];
+    nextRemembered = (nextRemembered + 1) % std::size(remembered);
+    r = {true, text, foreground, background, blink, session.colorOn, raw,
+         TranslateHighlights(text, foreground, background, blink, raw)};
+    return r.shown;
+}
+
+}  // namespace
+
 void ShowText(const std::string& text, int foreground, int background, int blink, int bell, int row, int column,
               int lineEnd, int center, int letterCase) {
     TrapGuard([&] {
@@ -140,7 +170,7 @@ void ShowText(const std::string& text, int foreground, int background, int blink
         else if (letterCase == -1)
             t = Lower(t);
 
-        ShownText shown = TranslateHighlights(t, foreground, background, blink, session.rawText != 0);
+        const ShownText shown = Translated(t, foreground, background, blink, session.rawText != 0);
         if (session.cursorRow < 1) session.cursorRow = 1;
         if (session.cursorRow > 23) session.cursorRow = 23;
         if (session.cursorColumn < 1) session.cursorColumn = 1;

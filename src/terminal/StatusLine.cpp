@@ -21,8 +21,19 @@ void Put(int row, int column, const std::string& text, uint8_t attr = kBlackOnWh
 // Minutes with 3 digits ending in column 73, or 4 digits from column 70 above 999.
 void PutMinutes(int row, int minutes) {
     char buf[16];
-    snprintf(buf, sizeof buf, minutes > 999 ? "%4d" : "%3d", minutes);
-    std::string text = buf;
+    std::string text;
+    if (minutes >= 0 && minutes <= 9999) {
+        // The common case without printf (this runs on every shown text): right-aligned digits.
+        text.assign(minutes > 999 ? 4 : 3, ' ');
+        size_t at = text.size();
+        do {
+            text[--at] = char('0' + minutes % 10);
+            minutes /= 10;
+        } while (minutes > 0);
+    } else {
+        snprintf(buf, sizeof buf, minutes > 999 ? "%4d" : "%3d", minutes);
+        text = buf;
+    }
     Put(row, 74 - int(text.size()), text);
 }
 
