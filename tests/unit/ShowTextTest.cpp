@@ -39,6 +39,8 @@ TEST_F(ShowTextTest, TranslationBlinkCentringAndForms) {
         {"unpaired marker stays", "a ~b", 7, 0, 0, 0, 0, -1, -1, "\x1b[1;1f\x1b[0;37;40ma ~b\x1b[0m", 5},
         {"no ANSI: plain only", " Press <%}ENTER}> to Continue ", 12, 0, 23, 1, 1, 0, -1, " Press <ENTER> to Continue ", 53},
         {"ANSI without colour", "~Hi~", 12, 0, 5, 3, 0, -1, 0, "\x1b[5;3f" "Hi\x1b[0m", 5},
+        {"the same text, colour on again", "~Hi~", 12, 0, 5, 3, 0, -1, -1,
+         "\x1b[5;3f\x1b[1;31;40m\x1b[0m\x1b[1;34;40mHi\x1b[0m\x1b[1;31;40m\x1b[0m", 5},
         {"empty text positions only", "", 0, 0, 4, 7, 0, -1, -1, "\x1b[4;7f\x1b[0m", 7},
         {"row clamped to 23", "r", 15, 0, 30, 90, 0, -1, -1, "\x1b[23;80f\x1b[1;37;40mr\x1b[0m", 80},
     };
