@@ -68,9 +68,9 @@ struct Line {
     // What the door has composed for the caller and not yet written: it goes out in one write when the
     // door next reads, waits, hands the line to a program or ends, or when it has grown to kOutputBuffer.
     std::string output;
-    // How output is written without ever blocking (see StartLine).
+    // How output is written without ever blocking (see OpenWriteSide): outFd itself, or a description of
+    // the door's own, closed with the line.
     int writeFd = -1;
-    bool ownsWriteFd = false;
     bool outIsSocket = false;
     bool toggleNonBlocking = false;
 };
@@ -159,7 +159,6 @@ void OpenWriteSide(int outFd) {
         fd = open(("/proc/self/fd/" + std::to_string(outFd)).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
         line.writeFd = fd;
-        line.ownsWriteFd = true;
     } else {
         line.toggleNonBlocking = true;
     }
@@ -507,7 +506,7 @@ void OpenFds(int inFd, int outFd) {
 void Close() {
     if (!line.open) return;
     WriteOutput(false);
-    if (line.ownsWriteFd) close(line.writeFd);
+    if (line.writeFd != line.outFd) close(line.writeFd);
     for (int i = line.ttyCount - 1; i >= 0; --i) {
         termios found = line.ttys[i].settings;
         // Our close of a device may be its last, and with HUPCL that would drop DTR under the caller.
