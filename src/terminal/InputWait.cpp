@@ -19,11 +19,6 @@ constexpr int kMarginMs = 5;
 // Even with nothing due, the door looks at itself once an hour.
 constexpr int32_t kLongestWaitSeconds = 3600;
 
-int32_t SecondsSince(int32_t now, int32_t then) {
-    int32_t d = now - then;
-    return d < 0 ? d + kDay : d;
-}
-
 // The line re-check closes and re-opens a device; a stdio line is only looked at, and the wait itself
 // wakes when that line hangs up, so only a device's re-check is a moment to wake for.
 bool RecheckIsDue() {
@@ -33,6 +28,11 @@ bool RecheckIsDue() {
 
 }  // namespace
 
+int32_t SecondsSince(int32_t now, int32_t then) {
+    int32_t d = now - then;
+    return d < 0 ? d + kDay : d;
+}
+
 int InputWaitMs(int32_t callStart, int32_t timeoutSeconds) {
     if (LocalTerminalActive() || ConsoleAttached()) return MsToNextSecond();
     const int32_t now = TimeOfDaySeconds();
@@ -40,8 +40,7 @@ int InputWaitMs(int32_t callStart, int32_t timeoutSeconds) {
     int32_t due = kLongestWaitSeconds;
     if (timeoutSeconds != 0) due = std::min(due, timeoutSeconds + 1 - SecondsSince(now, callStart));
     const int32_t idle = SecondsSince(now, session.lastActivity);
-    const int32_t limit = session.inactivityLimit < 60 ? 300 : session.inactivityLimit;
-    due = std::min(due, limit + 1 - idle);
+    due = std::min(due, InactivityLimitSeconds() + 1 - idle);
     if (RecheckIsDue()) {
         if ((idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115))
             due = std::min(due, 1);

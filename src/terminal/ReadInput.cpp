@@ -158,9 +158,7 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
             }
 
             if (limit != 0) {
-                int32_t elapsed = TimeOfDaySeconds() - start;
-                if (elapsed < 0) elapsed += 86400;
-                if (elapsed > limit) {
+                if (SecondsSince(TimeOfDaySeconds(), start) > limit) {
                     session.inputText = "-1";
                     return;
                 }

@@ -60,6 +60,10 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
 uint16_t KeyCode(const std::string& keyText);
 // How long the input loop may sleep before its next turn (InputWait.cpp).
 int InputWaitMs(int32_t callStart, int32_t timeoutSeconds);
+// Seconds from `then` to `now`, both times of day: a midnight between them is counted.
+int32_t SecondsSince(int32_t now, int32_t then);
+// The inactivity limit as the watch applies it: one under a minute is five minutes.
+int32_t InactivityLimitSeconds();
 // A multiple of step seconds of the time of day lies after previous and no later than now.
 bool ClockStepCrossed(int32_t previous, int32_t now, int32_t step);
 void WatchTime(int32_t& lastActivity);

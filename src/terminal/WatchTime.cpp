@@ -41,12 +41,12 @@ void RecheckLine() {
 
 }  // namespace
 
+int32_t InactivityLimitSeconds() { return session.inactivityLimit < 60 ? 300 : session.inactivityLimit; }
+
 void WatchTimeWhileOutputWaits() {
-    int32_t idle = TimeOfDaySeconds() - session.lastActivity;
-    if (idle < 0) idle += 86400;
-    int32_t limit = session.inactivityLimit < 60 ? 300 : session.inactivityLimit;
+    const int32_t idle = SecondsSince(TimeOfDaySeconds(), session.lastActivity);
     CountMinutes();
-    if (idle <= limit && session.minutesLeft >= 2) return;
+    if (idle <= InactivityLimitSeconds() && session.minutesLeft >= 2) return;
     // From here the caller gets what the line takes at once; the session's end must not wait either.
     SerialPort::DropHeldOutput();
     int32_t lastActivity = session.lastActivity;
@@ -57,8 +57,7 @@ void WatchTime(int32_t& lastActivity) {
     CoreGuard([&] {
         int32_t now = TimeOfDaySeconds();
         if (lastActivity < 1) lastActivity = now;
-        int32_t idle = now - lastActivity;
-        if (idle < 0) idle += 86400;
+        const int32_t idle = SecondsSince(now, lastActivity);
         if (session.inactivityLimit < 60) session.inactivityLimit = 300;
         if (idle > session.inactivityLimit) {
             NewLines(1);
