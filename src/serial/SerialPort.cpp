@@ -71,8 +71,9 @@ struct Line {
     // How output is written without ever blocking (see OpenWriteSide): outFd itself, or a description of
     // the door's own, closed with the line.
     int writeFd = -1;
-    bool outIsSocket = false;
-    bool toggleNonBlocking = false;
+    // write() on writeFd; send() with MSG_DONTWAIT on a socket; write() with the descriptor made
+    // non-blocking for the while.
+    enum class WriteWay : uint8_t { kWrite, kSend, kToggledWrite } writeWay = WriteWay::kWrite;
 };
 
 Line line;
@@ -151,7 +152,7 @@ void OpenWriteSide(int outFd) {
     struct stat st {};
     if (fstat(outFd, &st) != 0 || S_ISREG(st.st_mode)) return;
     if (S_ISSOCK(st.st_mode)) {
-        line.outIsSocket = true;
+        line.writeWay = Line::WriteWay::kSend;
         return;
     }
     int fd = -1;
@@ -160,13 +161,13 @@ void OpenWriteSide(int outFd) {
     if (fd >= 0) {
         line.writeFd = fd;
     } else {
-        line.toggleNonBlocking = true;
+        line.writeWay = Line::WriteWay::kToggledWrite;
     }
 }
 
 // One write of what the line takes now; -1 with EAGAIN when it takes nothing.
 ssize_t WriteSome(const char* bytes, size_t n) {
-    if (line.outIsSocket) return send(line.writeFd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (line.writeWay == Line::WriteWay::kSend) return send(line.writeFd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
     return write(line.writeFd, bytes, n);
 }
 
@@ -175,7 +176,7 @@ struct NonBlockingWrites {
     int fd, flags;
     bool toggled;
     NonBlockingWrites() : fd(line.writeFd), flags(-1), toggled(false) {
-        if (!line.toggleNonBlocking) return;
+        if (line.writeWay != Line::WriteWay::kToggledWrite) return;
         flags = fcntl(fd, F_GETFL);
         toggled = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
     }
