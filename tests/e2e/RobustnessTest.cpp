@@ -826,6 +826,19 @@ TEST(Robustness, HangUpAsTheTransferEndsLeavesAWholeRecord) {
     }
 }
 
+// The door run as an ordinary user through a download, the caller's Enter at the success pause, and
+// its end.
+void DownloadAsOrdinaryUser(const Node& node) {
+    TempDir programs;
+    DoorProcess door;
+    Receiver receiver;
+    TempDir received;
+    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options(), programs)));
+    ASSERT_TRUE(ToSuccessPause(door, receiver, received.path)) << door.Describe();
+    ASSERT_TRUE(door.Send("\r"));
+    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+}
+
 // A node folder that cannot be listed (mode 0333) with the caller list in it: the line goes into that
 // list, which the bulletin is made from, not into a new file beside it.
 TEST(Robustness, UnlistableNodeFolderKeepsOneCallerList) {
@@ -835,14 +848,7 @@ TEST(Robustness, UnlistableNodeFolderKeepsOneCallerList) {
     WriteFile(node.Path("trovd.dat"), old);
     for (const auto& entry : fs::directory_iterator(node.dir.path)) fs::permissions(entry.path(), fs::perms(0666));
     fs::permissions(node.dir.path, fs::perms(0333));
-    TempDir programs;
-    DoorProcess door;
-    Receiver receiver;
-    TempDir received;
-    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options(), programs)));
-    ASSERT_TRUE(ToSuccessPause(door, receiver, received.path)) << door.Describe();
-    ASSERT_TRUE(door.Send("\r"));
-    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+    ASSERT_NO_FATAL_FAILURE(DownloadAsOrdinaryUser(node));
     fs::permissions(node.dir.path, fs::perms(0755));
     std::string list = ReadFile(node.Path("trovd.dat"));
     EXPECT_TRUE(list.starts_with(old)) << Escaped(list);
@@ -858,14 +864,7 @@ TEST(Robustness, ReadOnlyNodeFolderDownloadWorks) {
     node.Write();
     for (const char* name : {"trovd.dat", "trovd.bbs", "lastcall.txt"}) WriteFile(node.Path(name), "");
     MakeReadOnlyFolderWithWritableFiles(node);
-    TempDir programs;
-    DoorProcess door;
-    Receiver receiver;
-    TempDir received;
-    ASSERT_TRUE(door.Start(AsOrdinaryUser(node.Options(), programs)));
-    ASSERT_TRUE(ToSuccessPause(door, receiver, received.path)) << door.Describe();
-    ASSERT_TRUE(door.Send("\r"));
-    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+    ASSERT_NO_FATAL_FAILURE(DownloadAsOrdinaryUser(node));
     fs::permissions(node.dir.path, fs::perms(0755));
     ExpectCallerRecorded(node);
     ExpectDoorSysWrittenBack(node);
