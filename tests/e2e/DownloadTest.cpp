@@ -385,6 +385,11 @@ TEST(Download, LocalSessionIsRefusedAndRunsNothing) {
     EXPECT_TRUE(back == dorinfo + " 60\r\n" || back == dorinfo + " 59\r\n") << Escaped(back);
 }
 
+// The configuration of a DOOR.SYS node with this file as the one the caller must download.
+void RequireFile(const Node& node, const std::string& file) {
+    WriteFile(node.Path("trovd.cfg"), "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\n" + file + "\r\n30\r\ntrovd.bbs\r\n");
+}
+
 // A ZModem caller whose receiver is rz, on a slow network: its closing header ends in CR LF, which comes
 // after the engine has ended. The door does not take it for the caller's Enter: the success screen stands, at the top of
 // a terminal that does not home the cursor on a clear, and names the file without the folder it is kept
@@ -392,8 +397,7 @@ TEST(Download, LocalSessionIsRefusedAndRunsNothing) {
 TEST(Download, ZmodemCallerSeesTheSuccessScreenAndItsPause) {
     Node node;
     WriteNode(node);
-    WriteFile(node.Path("trovd.cfg"), "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\n" + node.Path("special.zip") +
-                                          "\r\n30\r\ntrovd.bbs\r\n");
+    RequireFile(node, node.Path("special.zip"));
     TempDir received;
     DoorProcess door;
     ASSERT_TRUE(door.Start(Options(node)));
@@ -425,7 +429,7 @@ TEST(Download, RequiredFileNamedLikeShellCommandsIsSentAsIs) {
     const std::string name = "a;touch x$(touch y)`touch z`.zip";
     Node node;
     WriteNode(node);
-    WriteFile(node.Path("trovd.cfg"), "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\n" + name + "\r\n30\r\ntrovd.bbs\r\n");
+    RequireFile(node, name);
     std::string bytes = ReadFile(node.Path("special.zip")).substr(0, 5000);
     WriteFile(node.Path(name), bytes);
     TempDir received;
