@@ -17,6 +17,7 @@
 
 #include "serial/InheritedHandle.h"
 #include "session/WaysOut.h"
+#include "TestLine.h"
 
 namespace {
 
@@ -49,19 +50,6 @@ struct TcpPair {
             if (fd >= 0) close(fd);
     }
 };
-
-std::string ReadExactly(int fd, size_t n) {
-    std::string got;
-    char chunk[4096];
-    while (got.size() < n) {
-        ssize_t r = read(fd, chunk, std::min(sizeof chunk, n - got.size()));
-        if (r <= 0) break;
-        got.append(chunk, size_t(r));
-    }
-    return got;
-}
-
-void WriteAll(int fd, const std::string& bytes) { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
 
 // The caller's bytes the line hands on, waiting until `n` have come (or the line is down).
 std::string ReadBytes(size_t n) {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "session/Endings.h"
+#include "TestLine.h"
 
 namespace {
 
@@ -38,20 +39,6 @@ std::string Drain(int fd) {
         got.append(chunk, size_t(n));
     }
 }
-
-// Reads exactly n bytes, waiting as long as it takes.
-std::string ReadExactly(int fd, size_t n) {
-    std::string got;
-    char chunk[4096];
-    while (got.size() < n) {
-        ssize_t r = read(fd, chunk, std::min(sizeof chunk, n - got.size()));
-        if (r <= 0) break;
-        got.append(chunk, size_t(r));
-    }
-    return got;
-}
-
-void WriteAll(int fd, const std::string& bytes) { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
 
 std::string ReadAllBytes() {
     std::string got;

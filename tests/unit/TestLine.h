@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "serial/SerialPort.h"
 
@@ -41,3 +44,17 @@ struct TestLine {
         caller = -1;
     }
 };
+
+// Reads exactly n bytes from the other end of a line, waiting as long as it takes (fewer when it closes).
+inline std::string ReadExactly(int fd, size_t n) {
+    std::string got;
+    char chunk[4096];
+    while (got.size() < n) {
+        ssize_t r = read(fd, chunk, std::min(sizeof chunk, n - got.size()));
+        if (r <= 0) break;
+        got.append(chunk, size_t(r));
+    }
+    return got;
+}
+
+inline void WriteAll(int fd, const std::string& bytes) { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
