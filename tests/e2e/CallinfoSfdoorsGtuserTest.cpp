@@ -128,14 +128,6 @@ TEST(CallinfoSfdoorsGtuser, ShortOrJunkFilesThatStillMakeASession) {
     }
 }
 
-struct BadFile {
-    const char* what;
-    const char* name;
-    std::string bytes;   // "" for a missing file
-    int exitCode;        // 0: stopped with the format's message; 1: the error trap
-    const char* logged;  // the error log's line start when trapped
-};
-
 TEST(CallinfoSfdoorsGtuser, BadFilesEndAsTheirFormatSaysAndStayAsTheyWere) {
     auto callinfoWith = [](size_t line, const std::string& text) {
         std::vector<std::string> lines = CallinfoLines();
@@ -165,20 +157,7 @@ TEST(CallinfoSfdoorsGtuser, BadFilesEndAsTheirFormatSaysAndStayAsTheyWere) {
         if (std::string(c.name) == "GTUSER.BBS") extra = {"1", "1"};
         SetUpNode(node, c.name, c.bytes, extra);
         if (missing) std::remove(node.Path(c.name).c_str());
-        DoorProcess door;
-        ASSERT_TRUE(door.Start(node.Options()));
-        ExitResult exit = door.WaitExit(30);
-        ASSERT_TRUE(exit.ended) << door.Describe();
-        EXPECT_EQ(exit.signal, 0);
-        EXPECT_EQ(exit.code, c.exitCode) << door.Describe();
-        std::string log = ReadFile(node.Path("MARLST.ERR"));
-        EXPECT_EQ(log.substr(0, std::string(c.logged).size()), c.logged) << Escaped(log);
-        if (c.exitCode == 0) {
-            EXPECT_EQ(log, "");
-        }
-        EXPECT_EQ(PathExists(node.Path(c.name)), !missing);
-        EXPECT_EQ(ReadFile(node.Path(c.name)), c.bytes);
-        EXPECT_EQ(door.Raw(), "");  // the caller is sent nothing
+        ASSERT_NO_FATAL_FAILURE(ExpectBadFileEnds(node, c));
     }
 }
 

@@ -102,14 +102,6 @@ TEST(DorinfoUserinfoTribbsChain, LinesOfTenThousandCharactersStillGiveASession) 
                      " 20", " 60"}));
 }
 
-struct BadFile {
-    const char* what;
-    const char* name;
-    std::string bytes;
-    int exitCode;        // 0: ended without the error trap; 1: the error trap
-    const char* logged;  // the error log's line start when trapped
-};
-
 TEST(DorinfoUserinfoTribbsChain, BadFilesEndAsTheirFormatSaysAndStayAsTheyWere) {
     std::vector<std::string> dorinfo = {"Fenwold BBS", "ORVEL", "TAMSIN", "COM1", "38400 BAUD,N,8,1", "0",
                                         "ADA", "CALLER", "RIVERTON, WY", "1", "20", "60"};
@@ -148,21 +140,8 @@ TEST(DorinfoUserinfoTribbsChain, BadFilesEndAsTheirFormatSaysAndStayAsTheyWere) 
         SetUpNode(node, c.name, c.name, c.bytes, std::string(c.name) == "USERINFO.DAT");
         if (missing) std::remove(node.Path(c.name).c_str());
         std::string doorSysBefore = ReadFile(node.Path("DOOR.SYS"));
-        DoorProcess door;
-        ASSERT_TRUE(door.Start(node.Options()));
-        ExitResult exit = door.WaitExit(30);
-        ASSERT_TRUE(exit.ended) << door.Describe();
-        EXPECT_EQ(exit.signal, 0);
-        EXPECT_EQ(exit.code, c.exitCode) << door.Describe();
-        std::string log = ReadFile(node.Path("MARLST.ERR"));
-        EXPECT_EQ(log.substr(0, std::string(c.logged).size()), c.logged) << Escaped(log);
-        if (c.exitCode == 0) {
-            EXPECT_EQ(log, "");
-        }
-        EXPECT_EQ(PathExists(node.Path(c.name)), !missing);
-        EXPECT_EQ(ReadFile(node.Path(c.name)), c.bytes);
+        ASSERT_NO_FATAL_FAILURE(ExpectBadFileEnds(node, c));
         EXPECT_EQ(ReadFile(node.Path("DOOR.SYS")), doorSysBefore);
-        EXPECT_EQ(door.Raw(), "");  // the caller is sent nothing
     }
 }
 

@@ -92,6 +92,24 @@ void ExpectStoppedBeforeTheSession(DoorProcess& door, const Node& node, const st
     EXPECT_EQ(door.Raw(), "");
 }
 
+void ExpectBadFileEnds(const Node& node, const BadFile& c) {
+    bool missing = c.bytes.empty();
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(node.Options()));
+    ExitResult exit = door.WaitExit(30);
+    ASSERT_TRUE(exit.ended) << door.Describe();
+    EXPECT_EQ(exit.signal, 0);
+    EXPECT_EQ(exit.code, c.exitCode) << door.Describe();
+    std::string log = ReadFile(node.Path("MARLST.ERR"));
+    EXPECT_EQ(log.substr(0, std::string(c.logged).size()), c.logged) << Escaped(log);
+    if (c.exitCode == 0) {
+        EXPECT_EQ(log, "");
+    }
+    EXPECT_EQ(PathExists(node.Path(c.name)), !missing);
+    EXPECT_EQ(ReadFile(node.Path(c.name)), c.bytes);
+    EXPECT_EQ(door.Raw(), "");  // the caller is sent nothing
+}
+
 void ExpectDoorSysBack(const Node& node, std::map<int, std::string> changed) {
     std::vector<std::string> lines = CrLfLines(ReadFile(node.Path("DOOR.SYS")));
     ASSERT_EQ(lines.size(), 52u) << Escaped(ReadFile(node.Path("DOOR.SYS")));

@@ -52,6 +52,20 @@ void ExpectDoorSysBack(const Node& node, std::map<int, std::string> changed);
 // the caller was sent nothing.
 void ExpectStoppedBeforeTheSession(DoorProcess& door, const Node& node, const std::string& logged);
 
+// A drop file the door cannot use, for the tables of such cases.
+struct BadFile {
+    const char* what;
+    const char* name;
+    std::string bytes;   // "" for a missing file
+    int exitCode;        // 0: ended without the error trap (the format's message); 1: the error trap
+    const char* logged;  // the error log's line start when trapped
+};
+
+// The door started on a node holding that bad drop file (or missing it): it ends by itself with the
+// case's exit code, its error log starts with `logged` (and is empty on exit code 0), the file is left
+// as it was, and the caller is sent nothing.
+void ExpectBadFileEnds(const Node& node, const BadFile& c);
+
 // After the program has ended (or let go of it), the sysop's terminal is back in the modes it was
 // found in: lines and echo.
 testing::AssertionResult SysopTerminalGivenBack(DoorProcess& door);
