@@ -568,7 +568,7 @@ void Queue(std::string_view composed) {
     if (line.telnet) {
         std::string charset;
         AppendCallerBytes(composed, charset);
-        line.output += Telnet::Escape(charset);
+        Telnet::AppendEscaped(charset, line.output);
     } else {
         AppendCallerBytes(composed, line.output);
     }

@@ -114,13 +114,17 @@ void Decode(State& state, std::string_view in, std::string& data, std::string& r
     }
 }
 
-std::string Escape(std::string_view out) {
-    std::string sent;
-    sent.reserve(out.size() + out.size() / 64);
+void AppendEscaped(std::string_view out, std::string& sent) {
     for (char c : out) {
         sent += c;
         if (uint8_t(c) == kIac) sent += c;
     }
+}
+
+std::string Escape(std::string_view out) {
+    std::string sent;
+    sent.reserve(out.size() + out.size() / 64);
+    AppendEscaped(out, sent);
     return sent;
 }
 

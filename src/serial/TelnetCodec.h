@@ -49,5 +49,7 @@ State AgreedState();
 void Decode(State& state, std::string_view in, std::string& data, std::string& replies);
 // The bytes to send for `out`: every 255 doubled.
 std::string Escape(std::string_view out);
+// The same appended to `sent`.
+void AppendEscaped(std::string_view out, std::string& sent);
 
 }  // namespace Telnet
