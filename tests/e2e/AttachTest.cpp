@@ -67,6 +67,13 @@ std::string Padded(std::string text, size_t width) {
     return text;
 }
 
+// The door started on the node, up to its intro's pause on the caller's screen.
+testing::AssertionResult StartAtTheIntro(DoorProcess& door, Node& node) {
+    if (!door.Start(DoorOptions(node))) return testing::AssertionFailure() << "the door did not start";
+    if (testing::AssertionResult seen = door.WaitForText("Press <ENTER> to Continue"); !seen) return seen << door.Describe();
+    return testing::AssertionSuccess();
+}
+
 const std::string kCallerRow24 =
     Padded(Padded(Padded("7 (38400E) ADA CALLER", 31) + "Trovander v3.5", 70) + " 30", 74) + "10:00 ";
 const std::string kEnded = "trovander: the session on node 7 has ended";
@@ -74,8 +81,7 @@ const std::string kEnded = "trovander: the session on node 7 has ended";
 TEST(AttachedConsole, ShowsTheScreenAndTakesEverySysopKeyUntilDetached) {
     Node node;
     DoorProcess door;
-    ASSERT_TRUE(door.Start(DoorOptions(node)));
-    ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
+    ASSERT_TRUE(StartAtTheIntro(door, node));
 
     // The intro as it stands, and the status rows field by field.
     DoorProcess console;
@@ -199,8 +205,7 @@ TEST(AttachedConsole, ShellRunsOnTheAttachedTerminal) {
 TEST(AttachedConsole, SecondConsoleIsRefusedAndAVanishedOneDetaches) {
     Node node;
     DoorProcess door;
-    ASSERT_TRUE(door.Start(DoorOptions(node)));
-    ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
+    ASSERT_TRUE(StartAtTheIntro(door, node));
     DoorProcess first;
     ASSERT_TRUE(Attach(first, node, "Press <ENTER> to Continue"));
 
@@ -235,8 +240,7 @@ TEST(AttachedConsole, AnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
     Node node;
     DoorProcess door;
-    ASSERT_TRUE(door.Start(DoorOptions(node)));
-    ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
+    ASSERT_TRUE(StartAtTheIntro(door, node));
     struct stat st {};
     ASSERT_EQ(lstat(node.Path(kSocketName).c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
@@ -314,8 +318,7 @@ TEST(AttachedConsole, SocketOfAKilledDoorIsReplaced) {
     EXPECT_TRUE(ReturnsWith(early, none, 1));
 
     DoorProcess door;
-    ASSERT_TRUE(door.Start(DoorOptions(node)));
-    ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
+    ASSERT_TRUE(StartAtTheIntro(door, node));
     EXPECT_EQ(door.StderrLog(), "");
     DoorProcess console;
     ASSERT_TRUE(Attach(console, node, "Press <ENTER> to Continue"));
