@@ -15,18 +15,25 @@ bool EndsWith(const std::string& path, const char* ending) {
 std::string Last(const std::string& path, size_t n) { return path.size() > n ? path.substr(path.size() - n) : path; }
 
 const DropFileFormat kFormats[] = {
-    {kPcboardSys, [](const std::string& p) { return EndsWith(p, "PCBOARD.SYS"); }, ReadPcboardSys, WritePcboardSys},
-    {kUsersSys, [](const std::string& p) { return EndsWith(p, "USERS.SYS"); }, ReadUsersSys, WriteUsersSys},
-    {kDoorSys, [](const std::string& p) { return EndsWith(p, "DOOR.SYS"); }, ReadDoorSys, WriteDoorSys},
-    {kCallinfoBbs, [](const std::string& p) { return EndsWith(p, "CALLINFO.BBS"); }, ReadCallinfoBbs, WriteCallinfoBbs},
-    {kChainTxt, [](const std::string& p) { return EndsWith(p, "CHAIN.TXT"); }, ReadChainTxt, nullptr},
-    {kDorinfoDef, [](const std::string& p) { return Last(p, 12).find("DORINFO") != std::string::npos; }, ReadDorinfo,
-     WriteDorinfo},
-    {kSfdoorsDat, [](const std::string& p) { return EndsWith(p, "SFDOORS.DAT"); }, ReadSfdoorsDat, WriteSfdoorsDat},
-    {kUserinfoDat, [](const std::string& p) { return EndsWith(p, "USERINFO.DAT"); }, ReadUserInfo, WriteDoorSys, true},
-    {kGtuserBbs, [](const std::string& p) { return EndsWith(p, "GTUSER.BBS"); }, ReadGtUserBbs, nullptr, false, true},
-    {kTribbsSys, [](const std::string& p) { return EndsWith(p, "TRIBBS.SYS"); }, ReadTribbsSys, WriteTribbsSys},
-    {kDoor32Sys, [](const std::string& p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys, nullptr},
+    {kPcboardSys, "PCBOARD.SYS", [](const std::string& p) { return EndsWith(p, "PCBOARD.SYS"); },
+     ReadPcboardSys, WritePcboardSys},
+    {kUsersSys, "USERS.SYS", [](const std::string& p) { return EndsWith(p, "USERS.SYS"); },
+     ReadUsersSys, WriteUsersSys},
+    {kDoorSys, "DOOR.SYS", [](const std::string& p) { return EndsWith(p, "DOOR.SYS"); }, ReadDoorSys, WriteDoorSys},
+    {kCallinfoBbs, "CALLINFO.BBS", [](const std::string& p) { return EndsWith(p, "CALLINFO.BBS"); },
+     ReadCallinfoBbs, WriteCallinfoBbs},
+    {kChainTxt, "CHAIN.TXT", [](const std::string& p) { return EndsWith(p, "CHAIN.TXT"); }, ReadChainTxt, nullptr},
+    {kDorinfoDef, "DORINFOx.DEF", [](const std::string& p) { return Last(p, 12).find("DORINFO") != std::string::npos; },
+     ReadDorinfo, WriteDorinfo},
+    {kSfdoorsDat, "SFDOORS.DAT", [](const std::string& p) { return EndsWith(p, "SFDOORS.DAT"); },
+     ReadSfdoorsDat, WriteSfdoorsDat},
+    {kUserinfoDat, "USERINFO.DAT", [](const std::string& p) { return EndsWith(p, "USERINFO.DAT"); },
+     ReadUserInfo, WriteDoorSys, true},
+    {kGtuserBbs, "GTUSER.BBS", [](const std::string& p) { return EndsWith(p, "GTUSER.BBS"); },
+     ReadGtUserBbs, nullptr, false, true},
+    {kTribbsSys, "TRIBBS.SYS", [](const std::string& p) { return EndsWith(p, "TRIBBS.SYS"); },
+     ReadTribbsSys, WriteTribbsSys},
+    {kDoor32Sys, "DOOR32.SYS", [](const std::string& p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys, nullptr},
 };
 
 // The session's drop file is the DOOR.SYS beside it while body runs, and the named file again after.

@@ -5,6 +5,7 @@
 
 struct DropFileFormat {
     int kind;
+    const char* name;  // as a sysop knows it, for the lines that tell which file said what
     // Does the drop file's path (upper case) name this format?
     bool (*matches)(const std::string& path);
     void (*read)();

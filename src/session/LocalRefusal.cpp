@@ -31,20 +31,8 @@ const PortLine kPortLines[] = {
 };
 
 std::string FormatName(int kind) {
-    switch (kind) {
-        case kPcboardSys: return "PCBOARD.SYS";
-        case kUsersSys: return "USERS.SYS";
-        case kDoorSys: return "DOOR.SYS";
-        case kCallinfoBbs: return "CALLINFO.BBS";
-        case kChainTxt: return "CHAIN.TXT";
-        case kDorinfoDef: return "DORINFOx.DEF";
-        case kSfdoorsDat: return "SFDOORS.DAT";
-        case kUserinfoDat: return "USERINFO.DAT";
-        case kGtuserBbs: return "GTUSER.BBS";
-        case kTribbsSys: return "TRIBBS.SYS";
-        case kDoor32Sys: return "DOOR32.SYS";
-    }
-    return "drop file";
+    const DropFileFormat* format = DropFileFormatOfKind(kind);
+    return format ? format->name : "drop file";
 }
 
 // What the file says, as: line 1 "COM0:".
