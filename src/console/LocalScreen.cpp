@@ -3,11 +3,11 @@
 #include "console/LocalScreen.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "console/ByteRuns.h"
 #include "console/LocalTerminal.h"
 
 LocalScreen localScreen;
@@ -142,38 +142,25 @@ void RunSequence(const char* body, const char* bodyEnd, char final) {
 // The bytes the driver acts on; every other byte is a glyph.
 constexpr bool IsControl(unsigned char b) { return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 13 || b == 27; }
 
-// Where a run of glyphs starting at `from` ends: eight bytes at a time while none is below 0x20 (every
-// control byte is), then byte by byte.
+// Where a run of glyphs starting at `from` ends: sixteen bytes at a time while none is below 0x20 (every
+// control byte is), then on past the low bytes that are glyphs.
 size_t GlyphRunEnd(std::string_view bytes, size_t from) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
     size_t end = from;
-    while (end + 8 <= bytes.size()) {
-        uint64_t x;
-        std::memcpy(&x, bytes.data() + end, 8);
-        if ((x - kOnes * 0x20) & ~x & kHigh) break;
-        end += 8;
+    for (;;) {
+        end = RangeRunEnd(bytes, end, 0x20, 0xFF);
+        if (end == bytes.size() || IsControl(static_cast<unsigned char>(bytes[end]))) return end;
+        ++end;
     }
-    while (end < bytes.size() && !IsControl(static_cast<unsigned char>(bytes[end]))) ++end;
-    return end;
 }
 
-// n glyphs into consecutive cells, all in one colour; four cells a store where cells are two bytes,
-// character first, in a little-endian word.
+// n glyphs into consecutive cells, all in one colour; sixteen at a time where a cell is its character
+// byte followed by its attribute byte.
 void CopyGlyphs(Cell* cells, const char* glyphs, size_t n, uint8_t attr) {
-    size_t k = 0;
-    if constexpr (sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && std::endian::native == std::endian::little) {
-        const uint64_t colour = uint64_t(attr) * 0x0100010001000100ULL;
-        for (; k + 4 <= n; k += 4) {
-            uint32_t four;
-            std::memcpy(&four, glyphs + k, 4);
-            uint64_t spread = four;
-            spread = (spread | (spread << 16)) & 0x0000FFFF0000FFFFULL;
-            spread = (spread | (spread << 8)) & 0x00FF00FF00FF00FFULL;
-            spread |= colour;
-            std::memcpy(static_cast<void*>(cells + k), &spread, 8);
-        }
+    if constexpr (sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1) {
+        SpreadPairs(reinterpret_cast<uint8_t*>(cells), glyphs, n, attr);
+    } else {
+        for (size_t k = 0; k < n; ++k) cells[k] = Cell{static_cast<uint8_t>(glyphs[k]), attr};
     }
-    for (; k < n; ++k) cells[k] = Cell{static_cast<uint8_t>(glyphs[k]), attr};
 }
 
 void LocalWrite(std::string_view bytes) {
@@ -198,6 +185,19 @@ void LocalWrite(std::string_view bytes) {
             }
             i = end - 1;
             continue;
+        }
+        if (b == 27 && s.pending.empty()) {
+            // A control sequence that stands whole in this write runs from where it stands.
+            const size_t body = i + 2;
+            if (body < bytes.size() && bytes[i + 1] == '[') {
+                const size_t final = RangeRunEnd(bytes, body, 0x20, 0x3F);
+                if (final < bytes.size() && final - body < kLongestSequence - 1 && bytes[final] >= 0x40 &&
+                    bytes[final] <= 0x7E) {
+                    RunSequence(bytes.data() + body, bytes.data() + final, bytes[final]);
+                    i = final;
+                    continue;
+                }
+            }
         }
         if (!s.pending.empty()) {
             if (s.pending.size() == 1) {

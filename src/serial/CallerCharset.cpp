@@ -2,10 +2,12 @@
 // whole on the way in.
 #include "serial/CallerCharset.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
+#include "console/ByteRuns.h"
 #include "console/Cp437.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
@@ -20,16 +22,19 @@ constexpr bool IsLineControl(uint8_t b) {
     return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13;
 }
 
-// Where the encoder stands: in text, right after ESC, inside a control sequence (ESC [ ...), or after
-// ESC and intermediate bytes (ESC ( B).
-enum State { kText = 0, kAfterEsc, kInCsi, kInEscIntermediate };
-
-// Each byte's UTF-8 form, made once.
+// Each glyph's UTF-8 form (at most three bytes for a code page's characters), made once.
 struct GlyphBytes {
-    std::array<std::string, 256> of;
+    struct Form {
+        char bytes[4];
+        uint8_t size;
+    };
+    std::array<Form, 256> of{};
     GlyphBytes() {
-        for (int b = 0; b < 256; ++b)
-            of[b] = IsLineControl(uint8_t(b)) || b == kEsc ? std::string(1, char(b)) : Utf8(Cp437ToUnicode(uint8_t(b)));
+        for (int b = 0; b < 256; ++b) {
+            const std::string form = Utf8(Cp437ToUnicode(uint8_t(b)));
+            of[b].size = uint8_t(std::min(form.size(), sizeof of[b].bytes));
+            std::memcpy(of[b].bytes, form.data(), of[b].size);
+        }
     }
 };
 
@@ -58,55 +63,17 @@ void Utf8Encoder::Encode(std::string_view composed, std::string& out) {
     const GlyphBytes& glyphs = Glyphs();
     out.reserve(out.size() + composed.size() + composed.size() / 2);
     for (size_t i = 0; i < composed.size();) {
-        if (state == kText) {
-            // Plain text goes over as it is, a run at a time.
-            size_t end = i;
-            // Eight bytes at a time while none of them is a control, DEL or above 0x7F.
-            constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-            while (end + 8 <= composed.size()) {
-                uint64_t x;
-                std::memcpy(&x, composed.data() + end, 8);
-                const uint64_t below = (x - kOnes * 0x20) & ~x & kHigh;  // some byte under 0x20
-                const uint64_t del = x ^ (kOnes * 0x7F);
-                const uint64_t isDel = (del - kOnes) & ~del & kHigh;     // some byte 0x7F
-                if ((x & kHigh) | below | isDel) break;
-                end += 8;
-            }
-            while (end < composed.size() && uint8_t(composed[end]) >= 0x20 && uint8_t(composed[end]) < 0x7F) ++end;
-            if (end > i) {
-                out.append(composed.data() + i, end - i);
-                i = end;
-                continue;
-            }
-        }
-        const char c = composed[i++];
-        auto b = uint8_t(c);
-        // A sequence ends at its final byte; a byte that cannot be part of it ends it too, and is then
-        // taken as text.
-        if (state == kAfterEsc) {
-            if (b >= 0x20 && b <= 0x7E) {
-                state = b == '[' ? kInCsi : b <= 0x2F ? kInEscIntermediate : kText;
-                out += c;
-                continue;
-            }
-        } else if (state == kInCsi) {
-            if (b >= 0x20 && b <= 0x7E) {
-                if (b >= 0x40) state = kText;
-                out += c;
-                continue;
-            }
-        } else if (state == kInEscIntermediate) {
-            if (b >= 0x20 && b <= 0x7E) {
-                if (b >= 0x30) state = kText;
-                out += c;
-                continue;
-            }
-        }
-        state = b == kEsc ? kAfterEsc : kText;
-        if (b >= 0x20 && b < 0x7F)
-            out += c;
+        // Printable ASCII goes over as it is, a run at a time: plain text, and every byte of an escape
+        // sequence after its ESC.
+        const size_t end = RangeRunEnd(composed, i, 0x20, 0x7E);
+        out.append(composed.data() + i, end - i);
+        if (end == composed.size()) return;
+        i = end + 1;
+        const auto b = uint8_t(composed[end]);
+        if (b == kEsc || IsLineControl(b))
+            out += char(b);
         else
-            out += glyphs.of[b];
+            out.append(glyphs.of[b].bytes, glyphs.of[b].size);
     }
 }
 
@@ -124,7 +91,7 @@ uint8_t ReadCallerByte() {
     }
     for (;;) {
         if (!SerialPort::BufferedInput()) return 0;
-        uint8_t b = SerialPort::ReadByte();
+        uint8_t b = SerialPort::TakeHeldByte();
         if (continuationLeft > 0 && IsContinuation(b)) {
             --continuationLeft;
             continue;

@@ -17,10 +17,10 @@ enum CallerCharset : int16_t {
 
 // CP437 bytes to UTF-8 for the caller's terminal. NUL, BEL, BS, TAB, LF, FF and CR are the door's line
 // controls and stay bytes, as does ESC with the sequence after it; every other code is text and becomes
-// its PC glyph (1 is U+263A, 127 is U+2302, 0xDA is U+250C). It keeps its place inside an escape
-// sequence from one send to the next.
+// its PC glyph (1 is U+263A, 127 is U+2302, 0xDA is U+250C). Every byte of a sequence after its ESC is
+// printable ASCII, which goes over as it is, so each byte's form is its own and a sequence cut between
+// two sends needs nothing kept between them; a byte that cannot stand in a sequence is text.
 struct Utf8Encoder {
-    int state = 0;
     void Encode(std::string_view composed, std::string& out);
 };
 

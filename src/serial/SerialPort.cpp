@@ -54,6 +54,7 @@ struct Line {
     bool xonXoff = false;
     bool kernelFlow = false;  // the tty obeys the caller's XON/XOFF itself and never hands them to us
     bool modemLines = false;  // DCD tells whether the caller is there
+    bool outIsIn = false;     // both descriptors are one open file (a terminal's): one look sees both
     bool down = false;
     bool heldByCaller = false;  // the caller sent XOFF and no XON yet
     bool telnet = false;        // the inherited socket: telnet framing both ways
@@ -65,6 +66,7 @@ struct Line {
     size_t count = 0;
     int64_t drainedAtNs = 0;  // when a read last emptied the kernel's queue (see kFreshLookNs)
     int64_t lookedAtNs = 0;   // when the last whole look at the line found it up
+    int64_t waitedAtNs = 0;   // when the input wait's poll, a look of its own, last found it up
     // What the door has composed for the caller and not yet written: it goes out in one write when the
     // door next reads, waits, hands the line to a program or ends, or when it has grown to kOutputBuffer.
     std::string output;
@@ -202,6 +204,10 @@ void StartLine(int inFd, int outFd, bool stdio, int32_t speed, int flowControl) 
     for (int i = 0; i < line.ttyCount; ++i) MakeRaw(line.ttys[i].fd, line.ttys[i].settings, speed, flowControl);
     line.kernelFlow = line.xonXoff && line.ttyCount > 0 && line.ttys[0].fd == inFd;
     OpenWriteSide(outFd);
+    // (A pipe's two ends are one file too, but a hang-up at its reading end is not seen at its writing end.)
+    struct stat in {}, out {};
+    line.outIsIn = outFd == inFd || (fstat(inFd, &in) == 0 && fstat(outFd, &out) == 0 && !S_ISFIFO(in.st_mode) &&
+                                     in.st_dev == out.st_dev && in.st_ino == out.st_ino && in.st_rdev == out.st_rdev);
     // A line set to ignore modem control (CLOCAL: a direct cable, an adapter without DCD) is watched for
     // hang-up like a pty.
     int bits = 0;
@@ -327,6 +333,24 @@ void Fill(bool eager = true, bool readable = false, short events = POLLIN) {
     }
 }
 
+// One look at both descriptors: the caller's bytes (an XOFF among them) are taken in, and a hang-up on
+// either side is seen. The descriptors to look at, and what a poll of them found.
+int LookFds(pollfd* fds) {
+    fds[0] = {line.inFd, POLLIN | POLLRDHUP, 0};
+    if (line.outIsIn) return 1;
+    fds[1] = {line.outFd, 0, 0};
+    return 2;
+}
+
+void TakeLook(const pollfd* fds, int count, bool eager) {
+    constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+    if (fds[0].revents & POLLIN)
+        Fill(eager, true, fds[0].revents);
+    else if (fds[0].revents & (kGone | POLLRDHUP))
+        line.down = true;
+    if (count > 1 && (fds[1].revents & kGone)) line.down = true;
+}
+
 bool HungUp(int fd, short events) {
     pollfd p{fd, events, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP));
@@ -340,17 +364,13 @@ bool Down(bool eager = true) {
     if (LineSignals::Received() != 0) line.down = true;
     if (line.down) return true;
     if (!eager && line.count > kLowWater) return false;
-    // One look at both descriptors: the caller's bytes (an XOFF among them) are taken in, and a hang-up
-    // on either side is seen.
-    bool twoDescriptors = line.outFd != line.inFd;
-    pollfd p[2] = {{line.inFd, POLLIN | POLLRDHUP, 0}, {line.outFd, 0, 0}};
-    constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
-    if (poll(p, twoDescriptors ? 2 : 1, 0) > 0) {
-        if (p[0].revents & POLLIN)
-            Fill(eager, true, p[0].revents);
-        else if (p[0].revents & (kGone | POLLRDHUP))
-            line.down = true;
-        if (twoDescriptors && (p[1].revents & kGone)) line.down = true;
+    // The input wait's poll that has just returned looked at both descriptors: it serves as this look.
+    const bool waited = line.waitedAtNs != 0 && MonotonicNs() - line.waitedAtNs < kFreshLookNs;
+    line.waitedAtNs = 0;
+    if (!waited) {
+        pollfd p[2];
+        const int count = LookFds(p);
+        if (poll(p, nfds_t(count), 0) > 0) TakeLook(p, count, eager);
     }
     if (line.down) return true;
     if (line.modemLines) {
@@ -553,6 +573,10 @@ uint8_t ReadByte() {
     const bool wrote = !line.output.empty();
     WriteOutput(true, true);
     if (!wrote) Fill(false);
+    return TakeHeldByte();
+}
+
+uint8_t TakeHeldByte() {
     if (line.count == 0) return 0;
     uint8_t b = line.buffer[line.head];
     line.head = (line.head + 1) % kBufferSize;
@@ -589,11 +613,21 @@ void ArmCarrierEvent(bool armed) { eventArmed = armed; }
 bool CarrierEventArmed() { return eventArmed; }
 
 int InputFd() { return line.open ? line.inFd : -1; }
+
+int LineWaitFds(pollfd* fds) { return line.open && line.inFd >= 0 ? LookFds(fds) : 0; }
+
+void LineWaited(const pollfd* fds, int count) {
+    if (!line.open || line.down || count == 0) return;
+    TakeLook(fds, count, false);
+    if (!line.down) line.waitedAtNs = MonotonicNs();
+}
 int OutputFd() { return line.open ? line.outFd : -1; }
 
 bool BufferedInput() {
-    Flush();
-    Fill(false);
+    // As ReadByte: what has just been written is the caller's to answer, and the wait looks for it.
+    const bool wrote = !line.output.empty();
+    WriteOutput(true, true);
+    if (!wrote) Fill(false);
     return line.count > 0;
 }
 

@@ -4,6 +4,8 @@
 // standard input and output, as Linux BBS packages hand a native door its caller.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +24,9 @@ int ByteAvailable();
 // The oldest waiting byte; 0 when none waits. A call that has just written held-back output takes in
 // nothing new (the caller has not answered yet): a byte already in the kernel is found by the next look.
 uint8_t ReadByte();
+// The oldest byte the receive buffer holds (0 when none), without a look at the line: for a caller that
+// has just looked with BufferedInput.
+uint8_t TakeHeldByte();
 int CarrierLost();   // 1 when the line is open and down
 // Output is held back and written in one go: Queue adds to it, Flush writes it (waiting while the
 // caller's XOFF or a full line holds it back). The line's input operations and Close flush first, so
@@ -48,6 +53,11 @@ bool CarrierEventArmed();
 // and whether bytes already wait in the receive buffer.
 int InputFd();
 int OutputFd();
+// The line's descriptors for that poll() (at most two; none when the line is closed), and what it found
+// there: the caller's bytes are taken in and a hang-up is seen, and the next carrier test, right after
+// the wait, takes that as its look at the line instead of making one of its own.
+int LineWaitFds(pollfd* fds);
+void LineWaited(const pollfd* fds, int count);
 bool BufferedInput();
 // The same without a look at the descriptor, for a wait whose poll() on it sees what the kernel holds.
 bool HeldInput();

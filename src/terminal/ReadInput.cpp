@@ -20,16 +20,16 @@ namespace {
 // The node's console socket waits in the same poll: an attach, or an attached console that goes away.
 void WaitForInput(int waitMs) {
     if (SerialPort::HeldInput() || LocalKeyWaiting()) return;
-    pollfd fds[4];
-    int count = 0;
-    if (CallerOnLine() && SerialPort::InputFd() >= 0) fds[count++] = {SerialPort::InputFd(), POLLIN, 0};
+    pollfd fds[6];
+    const int lineCount = CallerOnLine() ? SerialPort::LineWaitFds(fds) : 0;
+    int count = lineCount;
     const int keyboard = LocalKeyboardFd();
     const int keyboardAt = count;
     if (keyboard >= 0) fds[count++] = {keyboard, POLLIN, 0};
     const int consoleAt = count;
     count += ConsolePollFds(fds + count);
     const bool attached = ConsoleAttached();
-    TheClock().Poll(fds, count, waitMs);
+    if (TheClock().Poll(fds, count, waitMs) >= 0) SerialPort::LineWaited(fds, lineCount);
     // A terminal that has gone away reports it at once on every poll; polling it again would spin.
     if (keyboard >= 0 && (fds[keyboardAt].revents & (POLLHUP | POLLERR | POLLNVAL))) LocalKeyboardLost();
     ServeConsole(fds + consoleAt, count - consoleAt);

@@ -53,6 +53,25 @@ bool IsAnsiScreen(TextFile& file) {
     return found;
 }
 
+// A file's text gathered for both screens and handed on in one piece each: at each page's end, and
+// whenever it has grown past kGatherLimit (a long run of lines without a page, an ANSI screen).
+constexpr size_t kGatherLimit = 16384;
+
+struct Gathered {
+    std::string caller, sysop;
+    void Add(std::string_view forCaller, std::string_view forSysop) {
+        if (CallerOnLine()) caller.append(forCaller);
+        if (SysopSees()) sysop.append(forSysop);
+        if (caller.size() + sysop.size() > kGatherLimit) HandOn();
+    }
+    void HandOn() {
+        if (!sysop.empty()) LocalWrite(sysop);
+        sysop.clear();
+        if (!caller.empty()) SerialPort::Queue(caller);
+        caller.clear();
+    }
+};
+
 }  // namespace
 
 void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
@@ -76,34 +95,31 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
         TextFileCloser closer{file};
         std::string_view piece;
         bool ended = false;
+        Gathered out;
         if (IsAnsiScreen(file)) {
             // An ANSI screen positions itself: it goes out whole, without line ends and without paging.
             long lines = 0;
             while (NextLinePiece(file, piece, ended)) {
-                if (SysopSees()) LocalWrite(piece);
-                if (CallerOnLine()) SerialPort::Queue(piece);
+                out.Add(piece, piece);
                 if (ended) ++lines;
             }
-            if (SysopSees()) {
-                LocalWrite("\r\n");
-                LocalRefresh();
-            }
-            if (CallerOnLine()) SerialPort::Queue(std::string(1, '\0'));
+            out.Add(std::string_view("", 1), "\r\n");
+            out.HandOn();
+            if (SysopSees()) LocalRefresh();
             session.cursorRow = int16_t(std::min<long>(lines, 32767));
         } else {
             const std::string lineEnd = std::string(1, '\0') + session.lineEndText;
             int page = 1;
             while (NextLinePiece(file, piece, ended)) {
-                if (SysopSees()) LocalWrite(piece);
-                if (CallerOnLine()) SerialPort::Queue(piece);
+                out.Add(piece, piece);
                 if (!ended) continue;
-                if (SysopSees()) LocalWrite("\r\n");
-                if (CallerOnLine()) SerialPort::Queue(lineEnd);
+                out.Add(lineEnd, "\r\n");
                 ++session.cursorRow;
                 session.cursorColumn = 1;
                 if (++page == kPageLines + 1) {
                     // The page stands: one draw of the sysop's screen; the caller's copy goes out in one
                     // write when the prompt waits for the key.
+                    out.HandOn();
                     if (SysopSees()) LocalRefresh();
                     PressEnterOrExit();
                     if (session.inputText == "E" || session.inputText == "e") break;
@@ -111,6 +127,7 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
                     ClearScreen(0);
                 }
             }
+            out.HandOn();
             if (SysopSees()) LocalRefresh();
         }
         if (pauseAtEnd == 1) PressEnter();

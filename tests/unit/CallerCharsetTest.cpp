@@ -44,6 +44,8 @@ TEST(CallerCharset, EscapeSequencesPassWhole) {
         // A byte that cannot stand in a sequence ends it and is text.
         {"broken sequence", "\x1b[1;\xDB", "\x1b[1;\xE2\x96\x88"},
         {"line of a shown file", std::string("Hi \x01\0\r\n", 7), std::string("Hi \xE2\x98\xBA\0\r\n", 9)},
+        {"long runs, a picture after each", std::string(40, 'a') + "\x01" + std::string(20, 'b') + "\xDB",
+         std::string(40, 'a') + "\xE2\x98\xBA" + std::string(20, 'b') + "\xE2\x96\x88"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -210,6 +210,38 @@ TEST_F(LocalScreenTest, SequencesSplitAcrossWritesAndUnknownOnesLeaveNoText) {
     EXPECT_EQ(Text(1, 1, 3), "SR ");
 }
 
+// Long runs and whole sequences are taken in one step; the grid must be what the same bytes give one
+// at a time.
+TEST_F(LocalScreenTest, AWriteLeavesTheGridAsItsBytesOneAtATime) {
+    const std::string params38(38, '1'), params39(39, '1');
+    const std::string texts[] = {
+        std::string(200, 'x') + "\r\n" + std::string(79, 'y') + "\x01\x02\xDB\xB0" "end",
+        "\x1b[1;33;44mYellow\x1b[0m grey \x1b[5;31mblink\x1b[12;70Hwraps past column eighty",
+        "\x1b[" + params38 + "mA\x1b[" + params39 + "mB\x1b[?25lC\x1b[\x1b[2;2HD\x1b[1\rE",
+        std::string("\x1b[2J\tTab\bBS\aBell\0NUL\x1bQ\x7F\xFF", 24) + std::string(1000, 'z'),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        ResetLocalScreen();
+        LocalSetWindow(1, 23);
+        for (char c : text) LocalWrite(std::string_view(&c, 1));
+        const LocalScreen byteByByte = localScreen;
+        ResetLocalScreen();
+        LocalSetWindow(1, 23);
+        LocalWrite(text);
+        auto row = [](const LocalScreen& screen, int r) {
+            std::string cells;
+            for (const Cell& cell : screen.cells[r - 1]) cells += {char(cell.ch), char(cell.attr)};
+            return cells;
+        };
+        for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(localScreen, r), row(byteByByte, r)) << "row " << r;
+        EXPECT_EQ(localScreen.row, byteByByte.row);
+        EXPECT_EQ(localScreen.column, byteByByte.column);
+        EXPECT_EQ(localScreen.attr, byteByByte.attr);
+        EXPECT_EQ(localScreen.pending, byteByByte.pending);
+    }
+}
+
 TEST_F(LocalScreenTest, DirectWritesAreNotInterpretedAndStopAtColumn80) {
     LocalPutAt(24, 75, "\x1b[2JXYZ12", 0x70);
     EXPECT_EQ(Text(24, 74, 7), " \x1b[2JXY");
