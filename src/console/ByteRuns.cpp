@@ -11,6 +11,8 @@ size_t RangeRunEnd(std::string_view bytes, size_t from, uint8_t low, uint8_t hig
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const size_t size = bytes.size();
     size_t at = from;
+    // Many runs are empty (a control byte follows another): they cost no more than a look at one byte.
+    if (at >= size || data[at] < low || data[at] > high) return at;
 #if defined(__SSE2__)
     const __m128i lowest = _mm_set1_epi8(char(low)), highest = _mm_set1_epi8(char(high));
     for (; at + 16 <= size; at += 16) {

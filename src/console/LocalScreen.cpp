@@ -137,8 +137,6 @@ void RunSequence(const char* body, const char* bodyEnd, char final) {
     }
 }
 
-}  // namespace
-
 // The bytes the driver acts on; every other byte is a glyph.
 constexpr bool IsControl(unsigned char b) { return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 13 || b == 27; }
 
@@ -162,6 +160,8 @@ void CopyGlyphs(Cell* cells, const char* glyphs, size_t n, uint8_t attr) {
         for (size_t k = 0; k < n; ++k) cells[k] = Cell{static_cast<uint8_t>(glyphs[k]), attr};
     }
 }
+
+}  // namespace
 
 void LocalWrite(std::string_view bytes) {
     LocalScreen& s = S();
@@ -247,16 +247,20 @@ void LocalWrite(std::string_view bytes) {
     }
 }
 
-void LocalPutAt(int row, int column, const std::string& text, uint8_t attr) {
+void LocalPutAt(int row, int column, std::string_view text, uint8_t attr) {
     LocalScreen& s = S();
     if (row < 1 || row > kRows) return;
     column = ClampInt(column, 1, kColumns);
     size_t room = size_t(kColumns - column + 1);
     size_t n = std::min(text.size(), room);
-    Cell* line = s.cells[row - 1];
-    for (size_t i = 0; i < n; ++i) line[column - 1 + int(i)] = Cell{uint8_t(text[i]), attr};
+    CopyGlyphs(s.cells[row - 1] + (column - 1), text.data(), n, attr);
     s.row = row;
     s.column = std::min(column + int(n), kColumns);
+}
+
+std::string_view BlankRow() {
+    static const std::string blanks(kColumns, ' ');
+    return blanks;
 }
 
 void LocalSetCursor(int row, int column) {

@@ -36,7 +36,9 @@ void LocalWrite(std::string_view bytes);
 // Direct write at a row and column with an attribute; the cursor ends behind the text (at most column
 // 80). No ANSI interpretation, no scrolling, the current attribute unchanged: the text is cut at
 // column 80.
-void LocalPutAt(int row, int column, const std::string& text, uint8_t attr);
+void LocalPutAt(int row, int column, std::string_view text, uint8_t attr);
+// A row's width of blanks, for LocalPutAt.
+std::string_view BlankRow();
 void LocalSetCursor(int row, int column);
 void LocalSetWindow(int top, int bottom);
 void LocalSetColor(uint8_t attr);

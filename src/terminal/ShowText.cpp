@@ -1,5 +1,6 @@
 // Text output to both screens at once: colour sequences, highlight codes, centring and the tracked
 // cursor; ClearScreen, NewLines and MoveCursor.
+#include <array>
 #include <cctype>
 #include <iterator>
 
@@ -34,9 +35,22 @@ int MarkerColour(char c) {
 }
 bool IsMarker(char c) { return MarkerColour(c) >= 0; }
 
-std::string Joined(int foreground, int background) {
-    AnsiColorParts parts = AnsiColor(foreground, background);
-    return parts.foreground + parts.background;
+// AnsiColor's two parts as one sequence; the same few are asked for on every page, so all of them are
+// made once.
+const std::string& Joined(int foreground, int background) {
+    static const std::string colourOff = ESC + "[1;37;40m";
+    static const auto table = [] {
+        // [foreground 0-15, 16 for any other][background 0-7, 8 for any other]
+        std::array<std::array<std::string, 9>, 17> joined;
+        for (int f = 0; f <= 16; ++f)
+            for (int b = 0; b <= 8; ++b)
+                joined[size_t(f)][size_t(b)] =
+                    ESC + (f < 16 ? kForegroundParts[f] : "[1;37;") + (b < 8 ? kBackgroundParts[b] : "40m");
+        return joined;
+    }();
+    if (session.colorOn == 0) return colourOff;
+    return table[foreground >= 0 && foreground <= 15 ? size_t(foreground) : 16]
+                [background >= 0 && background <= 7 ? size_t(background) : 8];
 }
 
 // A string that starts with a colour sequence for colour c made to blink: the intensity digit becomes 5
@@ -133,8 +147,8 @@ ShownText TranslateHighlights(const std::string& text, int foreground, int backg
 namespace {
 
 // The same few texts are shown again and again (a pager's prompt on every page), and their translation
-// depends only on these arguments and whether colour is on: the last few are kept. A copy is handed
-// out, since what is shown may lead to other texts being shown before this one is done with.
+// depends only on these arguments and whether colour is on: the last few are kept. What is shown may
+// lead to other texts being shown before this one is done with, so the one handed out is used at once.
 struct RememberedText {
     bool used = false;
     std::string text;
@@ -145,7 +159,7 @@ struct RememberedText {
 RememberedText remembered[4];
 size_t nextRemembered = 0;
 
-ShownText Translated(const std::string& text, int foreground, int background, int blink, bool raw) {
+const ShownText& Translated(const std::string& text, int foreground, int background, int blink, bool raw) {
     for (const RememberedText& r : remembered)
         if (r.used && r.foreground == foreground && r.background == background && r.blink == blink && r.raw == raw &&
             r.colorOn == session.colorOn && r.text == text)
@@ -164,37 +178,50 @@ void ShowText(const std::string& text, int foreground, int background, int blink
     TrapGuard([&] {
         if (row != 0) session.cursorRow = int16_t(row);
         if (column != 0) session.cursorColumn = int16_t(column);
-        std::string t = text;
+        std::string cased;
         if (letterCase == 1)
-            t = Upper(t);
+            cased = Upper(text);
         else if (letterCase == -1)
-            t = Lower(t);
+            cased = Lower(text);
 
-        const ShownText shown = Translated(t, foreground, background, blink, session.rawText != 0);
+        const ShownText& shown = Translated(letterCase == 0 ? text : cased, foreground, background, blink,
+                                            session.rawText != 0);
+        const size_t plainSize = shown.plain.size();
         if (session.cursorRow < 1) session.cursorRow = 1;
         if (session.cursorRow > 23) session.cursorRow = 23;
         if (session.cursorColumn < 1) session.cursorColumn = 1;
         if (session.cursorColumn > 80) session.cursorColumn = 80;
-        if (center == 1 && shown.plain.size() <= 80) {
-            int b = 80 - int(shown.plain.size());
+        if (center == 1 && plainSize <= 80) {
+            int b = 80 - int(plainSize);
             session.cursorColumn = int16_t(b >= 2 ? b / 2 : 1);
         }
 
         std::string out;
-        if (session.ansiOn != 0)
-            out = ESC + "[" + Number(session.cursorRow) + ";" + Number(session.cursorColumn) + "f" +
-                  (session.colorOn != 0 ? shown.coloured : shown.plain) + ESC + "[0m";
-        else
+        if (session.ansiOn != 0) {
+            const std::string& body = session.colorOn != 0 ? shown.coloured : shown.plain;
+            out.reserve(body.size() + 16);
+            out += ESC;
+            out += '[';
+            out += Number(session.cursorRow);
+            out += ';';
+            out += Number(session.cursorColumn);
+            out += 'f';
+            out += body;
+            out += ESC;
+            out += "[0m";
+        } else {
             out = shown.plain;
+        }
+        if (bell) out += '\a';
 
         if (SysopSees()) {
             LocalSetCursor(session.cursorRow, session.cursorColumn);
-            LocalWrite(out);
+            LocalWrite(std::string_view(out).substr(0, out.size() - (bell ? 1 : 0)));
             LocalRefresh();
         }
-        if (CallerOnLine()) SerialPort::Queue(bell ? out + "\a" : out);
+        if (CallerOnLine()) SerialPort::Queue(out);
 
-        int column = session.cursorColumn + int(shown.plain.size());
+        int column = session.cursorColumn + int(plainSize);
         session.cursorColumn = int16_t(column > 80 ? 80 : column);
         if (lineEnd != 0) NewLines(1);
         session.rawText = 0;
@@ -221,8 +248,8 @@ void ClearScreen(int background) {
             LocalSetCursor(1, 1);
             LocalWrite(sequence);
             LocalSetWindow(1, 25);
-            LocalPutAt(24, 1, std::string(80, ' '), 0x70);
-            LocalPutAt(25, 1, std::string(80, ' '), 0x70);
+            LocalPutAt(24, 1, BlankRow(), 0x70);
+            LocalPutAt(25, 1, BlankRow(), 0x70);
             LocalSetWindow(1, 23);
             LocalSetCursor(1, 1);
             StatusLine(kStatusWhole);

@@ -1,6 +1,9 @@
 // The two status rows of the sysop's screen (who is on, how their time stands) or the sysop key help, and
 // the session's minute counters, recomputed on every call whether anything is drawn or not.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "console/Clock.h"
 #include "console/LocalScreen.h"
@@ -14,25 +17,26 @@ constexpr uint8_t kBlackOnWhite = 0x70;
 constexpr uint8_t kYellowOnRed = 0x4E;
 constexpr uint8_t kBlinkBlackOnWhite = 0xF0;
 
-void Put(int row, int column, const std::string& text, uint8_t attr = kBlackOnWhite) {
+void Put(int row, int column, std::string_view text, uint8_t attr = kBlackOnWhite) {
     LocalPutAt(row, column, text, attr);
 }
 
 // Minutes with 3 digits ending in column 73, or 4 digits from column 70 above 999.
 void PutMinutes(int row, int minutes) {
     char buf[16];
-    std::string text;
+    std::string_view text;
     if (minutes >= 0 && minutes <= 9999) {
         // The common case without printf (this runs on every shown text): right-aligned digits.
-        text.assign(minutes > 999 ? 4 : 3, ' ');
-        size_t at = text.size();
+        const size_t size = minutes > 999 ? 4 : 3;
+        std::memset(buf, ' ', size);
+        size_t at = size;
         do {
-            text[--at] = char('0' + minutes % 10);
+            buf[--at] = char('0' + minutes % 10);
             minutes /= 10;
         } while (minutes > 0);
+        text = std::string_view(buf, size);
     } else {
-        snprintf(buf, sizeof buf, minutes > 999 ? "%4d" : "%3d", minutes);
-        text = buf;
+        text = std::string_view(buf, size_t(std::max(0, snprintf(buf, sizeof buf, minutes > 999 ? "%4d" : "%3d", minutes))));
     }
     Put(row, 74 - int(text.size()), text);
 }
@@ -85,8 +89,8 @@ void StatusLine(int mode) {
         LocalSetWindow(1, 25);
         if (session.statusHelpShown != 0) {
             session.statusHelpShown = 0;
-            Put(24, 1, std::string(80, ' '));
-            Put(25, 1, std::string(80, ' '));
+            Put(24, 1, BlankRow());
+            Put(25, 1, BlankRow());
             mode = kStatusWhole;
         }
         if (mode == kStatusTimes) {
@@ -130,8 +134,8 @@ void ToggleStatusHelp() {
             session.statusHelpShown = 1;
             if (!SysopSees()) return;
             LocalSetWindow(1, 25);
-            Put(24, 1, std::string(80, ' '));
-            Put(25, 1, std::string(80, ' '));
+            Put(24, 1, BlankRow());
+            Put(25, 1, BlankRow());
             int column = PutNode();
             std::string help =
                 PcboardKind()
@@ -150,8 +154,8 @@ void ToggleStatusHelp() {
             session.statusHelpShown = 0;
             if (!SysopSees()) return;
             LocalSetWindow(1, 25);
-            Put(24, 1, std::string(80, ' '));
-            Put(25, 1, std::string(80, ' '));
+            Put(24, 1, BlankRow());
+            Put(25, 1, BlankRow());
             RestoreWindow();
             StatusLine(kStatusWhole);
         }

@@ -28,8 +28,8 @@ void LocalDisplayToggle() {
     if (!SysopSees()) {
         session.localDisplay = -1;
         LocalSetWindow(1, 25);
-        LocalPutAt(24, 1, std::string(80, ' '), 0x70);
-        LocalPutAt(25, 1, std::string(80, ' '), 0x70);
+        LocalPutAt(24, 1, BlankRow(), 0x70);
+        LocalPutAt(25, 1, BlankRow(), 0x70);
         LocalSetColor(7);
         LocalSetWindow(1, 23);
         LocalSetCursor(1, 1);
