@@ -17,6 +17,12 @@ struct KeyEvent {
 struct Keyboard {
     std::deque<std::string> pushed;
     std::deque<KeyEvent> lookahead;
+    // The terminal reader's last read found nothing, so its own buffer is empty and a poll of the
+    // descriptor sees every key there is.
+    bool drained = false;
+    // The input wait's poll has just found the descriptor quiet: the next read can take that as its
+    // own look (a key that came since is read at the next turn's).
+    bool quietLook = false;
 };
 
 Keyboard keyboard;
@@ -28,8 +34,14 @@ bool NextEvent(KeyEvent& event) {
         return true;
     }
     if (!LocalTerminalReadable()) return false;
+    if (keyboard.quietLook && keyboard.drained) {
+        keyboard.quietLook = false;
+        return false;
+    }
+    keyboard.quietLook = false;
     wint_t ch = 0;
     int got = wget_wch(stdscr, &ch);
+    keyboard.drained = got == ERR;
     if (got == ERR) return false;
     event = KeyEvent{int(ch), got == KEY_CODE_YES};
     return true;
@@ -78,11 +90,17 @@ int AltScanCode(int ch) {
 }  // namespace
 
 void KeyboardStart() {
+    keyboard.drained = false;
+    keyboard.quietLook = false;
     for (const KeySequence& k : kCursorKeyForms)
         if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
 }
 
-void ForgetLookahead() { keyboard.lookahead.clear(); }
+void ForgetLookahead() {
+    keyboard.lookahead.clear();
+    keyboard.drained = false;
+    keyboard.quietLook = false;
+}
 
 std::string DosKeyText(int key, bool functionKey, bool afterEsc) {
     if (functionKey) {
@@ -152,11 +170,15 @@ void LocalKeyboardLost() {
     ForgetLookahead();
 }
 
+void LocalKeyboardWaited(short revents) { keyboard.quietLook = revents == 0; }
+
 void PushLocalKey(const std::string& key) { keyboard.pushed.push_back(key); }
 void KeepLocalKey(const std::string& key) { keyboard.pushed.push_front(key); }
 
 bool LocalKeyWaiting() {
     if (!keyboard.pushed.empty() || !keyboard.lookahead.empty()) return true;
+    // Nothing held by the terminal reader: the wait's poll sees what the terminal has.
+    if (keyboard.drained) return false;
     KeyEvent event{};
     if (!NextEvent(event)) return false;
     keyboard.lookahead.push_back(event);

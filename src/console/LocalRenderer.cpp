@@ -21,6 +21,7 @@ struct Renderer {
     bool drawPending = false;    // the grid changed since the last draw, which was put off
     int64_t lastLargeDrawMs = -1;
     Cell shown[25][80]{};        // what the terminal shows now
+    int cursorRow = -1, cursorColumn = -1;  // and where its cursor stands
 };
 
 Renderer renderer;
@@ -116,6 +117,8 @@ void DrawNow() {
         renderer.cursorShown = visible;
     }
     wmove(stdscr, localScreen.row - 1, localScreen.column - 1);
+    renderer.cursorRow = localScreen.row;
+    renderer.cursorColumn = localScreen.column;
     wnoutrefresh(stdscr);
     doupdate();
 }
@@ -125,6 +128,7 @@ void DrawNow() {
 void RendererStart() {
     SetUpColours();
     renderer.cursorShown = -1;
+    renderer.cursorRow = renderer.cursorColumn = -1;
     renderer.redrawAll = true;
 }
 
@@ -149,6 +153,11 @@ void LocalTerminalDraw() {
     int changedRows = 0;
     for (int r = 0; r < 25; ++r)
         if (std::memcmp(localScreen.cells[r], renderer.shown[r], sizeof renderer.shown[r]) != 0) ++changedRows;
+    // Nothing to show that the terminal does not show already (the door refreshes after every text).
+    if (changedRows == 0 && !renderer.redrawAll && !renderer.drawPending && localScreen.row == renderer.cursorRow &&
+        localScreen.column == renderer.cursorColumn && (localScreen.cursorVisible ? 1 : 0) == renderer.cursorShown &&
+        !TerminalTooSmall())
+        return;
     int64_t now = MonotonicNowMs();
     bool large = changedRows > kLargeDrawRows;
     bool recent = renderer.lastLargeDrawMs >= 0 && now >= renderer.lastLargeDrawMs &&
