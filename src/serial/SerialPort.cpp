@@ -364,10 +364,12 @@ bool Down(bool eager = true) {
     if (LineSignals::Received() != 0) line.down = true;
     if (line.down) return true;
     if (!eager && line.count > kLowWater) return false;
-    // The input wait's poll that has just returned looked at both descriptors: it serves as this look.
+    // The input wait's poll looked at both descriptors: until kFreshLookNs after it, it serves as this
+    // look (the door answering a key and composing its reply). Line signals and the modem's carrier
+    // are still looked at below, and a write to a line that has gone fails and is seen there.
     const bool waited = line.waitedAtNs != 0 && MonotonicNs() - line.waitedAtNs < kFreshLookNs;
-    line.waitedAtNs = 0;
     if (!waited) {
+        line.waitedAtNs = 0;
         pollfd p[2];
         const int count = LookFds(p);
         if (poll(p, nfds_t(count), 0) > 0) TakeLook(p, count, eager);
