@@ -60,6 +60,29 @@ std::string TimesOnText(int n) {
 
 bool PcboardKind() { return session.dropFileKind == kPcboardSys || session.dropFileKind == kUsersSys; }
 
+// The times as they were last drawn, and the two rows as that draw left them: while neither has changed,
+// drawing the times again would write the same cells (this runs on every shown text).
+struct DrawnTimes {
+    bool valid = false;
+    int used = 0, left = 0;
+    std::string clock;
+    Cell rows[2][80];
+};
+DrawnTimes drawnTimes;
+
+bool TimesAsDrawn(const std::string& clock) {
+    return drawnTimes.valid && drawnTimes.used == session.minutesUsed && drawnTimes.left == session.minutesLeft &&
+           drawnTimes.clock == clock && std::memcmp(drawnTimes.rows, localScreen.cells[23], sizeof drawnTimes.rows) == 0;
+}
+
+void RememberTimes(const std::string& clock) {
+    drawnTimes.valid = true;
+    drawnTimes.used = session.minutesUsed;
+    drawnTimes.left = session.minutesLeft;
+    drawnTimes.clock = clock;
+    std::memcpy(drawnTimes.rows, localScreen.cells[23], sizeof drawnTimes.rows);
+}
+
 void RestoreWindow() {
     LocalSetWindow(1, 23);
     LocalSetCursor(session.cursorRow, session.cursorColumn);
@@ -93,10 +116,14 @@ void StatusLine(int mode) {
             Put(25, 1, BlankRow());
             mode = kStatusWhole;
         }
+        const std::string clock = ClockHoursMinutes();
         if (mode == kStatusTimes) {
-            PutMinutes(24, session.minutesUsed);
-            PutMinutes(25, session.minutesLeft);
-            Put(25, 75, ClockHoursMinutes());
+            if (!TimesAsDrawn(clock)) {
+                PutMinutes(24, session.minutesUsed);
+                PutMinutes(25, session.minutesLeft);
+                Put(25, 75, clock);
+                RememberTimes(clock);
+            }
             RestoreWindow();
             return;
         }
@@ -123,7 +150,8 @@ void StatusLine(int mode) {
         Put(25, 27, counts);
         Put(25, 60, "HOME=Help");
         PutMinutes(25, session.minutesLeft);
-        Put(25, 75, ClockHoursMinutes());
+        Put(25, 75, clock);
+        RememberTimes(clock);
         RestoreWindow();
     });
 }
