@@ -18,11 +18,9 @@ struct Keyboard {
     std::deque<std::string> pushed;
     std::deque<KeyEvent> lookahead;
     // The terminal reader's last read found nothing, so its own buffer is empty and a poll of the
-    // descriptor sees every key there is.
+    // descriptor sees every key there is. (A resize is a key the reader makes up at its next read,
+    // which the next turn makes: every turn reads.)
     bool drained = false;
-    // The input wait's poll has just found the descriptor quiet: the next read can take that as its
-    // own look (a key that came since is read at the next turn's).
-    bool quietLook = false;
 };
 
 Keyboard keyboard;
@@ -34,11 +32,6 @@ bool NextEvent(KeyEvent& event) {
         return true;
     }
     if (!LocalTerminalReadable()) return false;
-    if (keyboard.quietLook && keyboard.drained) {
-        keyboard.quietLook = false;
-        return false;
-    }
-    keyboard.quietLook = false;
     wint_t ch = 0;
     int got = wget_wch(stdscr, &ch);
     keyboard.drained = got == ERR;
@@ -91,7 +84,6 @@ int AltScanCode(int ch) {
 
 void KeyboardStart() {
     keyboard.drained = false;
-    keyboard.quietLook = false;
     for (const KeySequence& k : kCursorKeyForms)
         if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
 }
@@ -99,7 +91,6 @@ void KeyboardStart() {
 void ForgetLookahead() {
     keyboard.lookahead.clear();
     keyboard.drained = false;
-    keyboard.quietLook = false;
 }
 
 std::string DosKeyText(int key, bool functionKey, bool afterEsc) {
@@ -169,8 +160,6 @@ void LocalKeyboardLost() {
     localTerminal.gone = true;
     ForgetLookahead();
 }
-
-void LocalKeyboardWaited(short revents) { keyboard.quietLook = revents == 0; }
 
 void PushLocalKey(const std::string& key) { keyboard.pushed.push_back(key); }
 void KeepLocalKey(const std::string& key) { keyboard.pushed.push_front(key); }

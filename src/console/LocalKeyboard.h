@@ -19,9 +19,6 @@ void KeepLocalKey(const std::string& key);
 // A key is ready for ReadLocalKey. This also sees keys the terminal reader holds in its own buffer,
 // which polling LocalKeyboardFd cannot: check it before waiting on the descriptor.
 bool LocalKeyWaiting();
-// What the input wait's poll found on LocalKeyboardFd: when nothing, the next ReadLocalKey takes that
-// as its look at the terminal.
-void LocalKeyboardWaited(short revents);
 
 // The DOS key text of one key from the terminal: `key` is an ncurses key code (KEY_F(3), KEY_UP, ...)
 // when functionKey is set, else a Unicode character. afterEsc: an Esc came just before it, so a letter
