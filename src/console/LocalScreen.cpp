@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/ByteRuns.h"
+#include "dos/ByteRuns.h"
 #include "console/LocalTerminal.h"
 
 LocalScreen localScreen;
@@ -145,7 +145,7 @@ constexpr bool IsControl(unsigned char b) { return b == 0 || b == 7 || b == 8 ||
 size_t GlyphRunEnd(std::string_view bytes, size_t from) {
     size_t end = from;
     for (;;) {
-        end = RangeRunEnd(bytes, end, 0x20, 0xFF);
+        end = RangeRunEnd<0x20, 0xFF>(bytes, end);
         if (end == bytes.size() || IsControl(static_cast<unsigned char>(bytes[end]))) return end;
         ++end;
     }
@@ -190,7 +190,7 @@ void LocalWrite(std::string_view bytes) {
             // A control sequence that stands whole in this write runs from where it stands.
             const size_t body = i + 2;
             if (body < bytes.size() && bytes[i + 1] == '[') {
-                const size_t final = RangeRunEnd(bytes, body, 0x20, 0x3F);
+                const size_t final = RangeRunEnd<0x20, 0x3F>(bytes, body);
                 if (final < bytes.size() && final - body < kLongestSequence - 1 && bytes[final] >= 0x40 &&
                     bytes[final] <= 0x7E) {
                     RunSequence(bytes.data() + body, bytes.data() + final, bytes[final]);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/ByteRuns.h"
 #include "dos/DosFiles.h"
 #include "session/WaysOut.h"
 
@@ -80,10 +81,8 @@ bool NextLinePiece(TextFile& file, std::string_view& piece, bool& ended) {
         }
         const char* begin = file.buffer + file.at;
         const char* end = file.buffer + file.length;
-        const char* lineFeed = static_cast<const char*>(memchr(begin, '\n', size_t(end - begin)));
-        const char* limit = lineFeed ? lineFeed : end;
-        const char* carriageReturn = static_cast<const char*>(memchr(begin, '\r', size_t(limit - begin)));
-        const char* stop = carriageReturn ? carriageReturn : limit;
+        // A line ends at its first CR or LF (CR LF is one end: the LF is skipped below).
+        const char* stop = file.buffer + LineEndAt(file.buffer, file.at, file.length);
         piece = std::string_view(begin, size_t(stop - begin));
         file.at += piece.size();
         ended = stop < end;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/ByteRuns.h"
+#include "dos/ByteRuns.h"
 #include "console/Cp437.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
@@ -65,7 +65,7 @@ void Utf8Encoder::Encode(std::string_view composed, std::string& out) {
     for (size_t i = 0; i < composed.size();) {
         // Printable ASCII goes over as it is, a run at a time: plain text, and every byte of an escape
         // sequence after its ESC.
-        const size_t end = RangeRunEnd(composed, i, 0x20, 0x7E);
+        const size_t end = RangeRunEnd<0x20, 0x7E>(composed, i);
         out.append(composed.data() + i, end - i);
         if (end == composed.size()) return;
         i = end + 1;

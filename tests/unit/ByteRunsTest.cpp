@@ -5,26 +5,46 @@
 #include <string>
 #include <vector>
 
-#include "console/ByteRuns.h"
+#include "dos/ByteRuns.h"
 
 namespace {
 
+// Every length up to three steps, one byte outside the range at each place (or none), every start.
+template <uint8_t kLow, uint8_t kHigh>
+void ExpectRunsEndRight(uint8_t outside) {
+    for (size_t length = 0; length <= 48; ++length) {
+        for (size_t bad = 0; bad <= length; ++bad) {  // bad == length: none outside
+            std::string bytes(length, char(kLow));
+            for (size_t i = 0; i < length; ++i) bytes[i] = char(kLow + (i % (kHigh - kLow + 1)));
+            if (bad < length) bytes[bad] = char(outside);
+            for (size_t from = 0; from <= length; ++from) {
+                const size_t expected = bad >= from ? bad : length;
+                ASSERT_EQ((RangeRunEnd<kLow, kHigh>(bytes, from)), expected)
+                    << "range " << int(kLow) << ".." << int(kHigh) << " length " << length << " outside at " << bad
+                    << " from " << from;
+            }
+        }
+    }
+}
+
 TEST(ByteRuns, RunEndsAtTheFirstByteOutsideTheRangeFromWhereItStarts) {
-    struct Range {
-        uint8_t low, high, outside;
-    } ranges[] = {{0x20, 0x7E, 0x7F}, {0x20, 0x7E, 0x1F}, {0x20, 0xFF, 0x00}, {0x20, 0x3F, 0x40}};
-    for (const Range& r : ranges) {
+    ExpectRunsEndRight<0x20, 0x7E>(0x7F);
+    ExpectRunsEndRight<0x20, 0x7E>(0x1F);
+    ExpectRunsEndRight<0x20, 0x7E>(0xC3);
+    ExpectRunsEndRight<0x20, 0xFF>(0x00);
+    ExpectRunsEndRight<0x20, 0x3F>(0x40);
+}
+
+TEST(ByteRuns, LineEndIsTheFirstCrOrLfFromWhereTheLookStarts) {
+    for (const char end : {'\r', '\n'}) {
         for (size_t length = 0; length <= 48; ++length) {
-            for (size_t bad = 0; bad <= length; ++bad) {  // bad == length: none outside
-                std::string bytes(length, char(r.low));
-                for (size_t i = 0; i < length; ++i) bytes[i] = char(r.low + (i % (r.high - r.low + 1)));
-                if (bad < length) bytes[bad] = char(r.outside);
-                for (size_t from = 0; from <= length; ++from) {
-                    const size_t expected = bad >= from ? bad : length;
-                    ASSERT_EQ(RangeRunEnd(bytes, from, r.low, r.high), expected)
-                        << "range " << int(r.low) << ".." << int(r.high) << " length " << length << " outside at "
-                        << bad << " from " << from;
-                }
+            for (size_t at = 0; at <= length; ++at) {  // at == length: no line end
+                std::string bytes(length, 'x');
+                for (size_t i = 0; i < length; ++i) bytes[i] = char(i % 2 ? 0x0B : 0xCD);  // near misses
+                if (at < length) bytes[at] = end;
+                for (size_t from = 0; from <= length; ++from)
+                    ASSERT_EQ(LineEndAt(bytes.data(), from, length), at >= from ? at : length)
+                        << int(end) << " length " << length << " at " << at << " from " << from;
             }
         }
     }
