@@ -824,7 +824,9 @@ void MeasureDisplayOf(size_t size, Setup setup) {
     const double mib = double(size) / (1 << 20);
     Say("display: %.0f MiB, %zu lines, %d runs of the door and the minimal pager in turns", mib, lines,
         options.displayReps);
-    std::vector<double> doorMs, pagerMs, doorCpu, pagerCpu, cat, growth;
+    // The ratios are taken run by run (each door run beside the pager run right after it), so that a
+    // change in the machine's load between runs moves both sides of a ratio alike.
+    std::vector<double> doorMs, pagerMs, doorCpu, pagerCpu, wallRatio, cpuRatio, cat, growth;
     DisplayRun door, pager;
     for (int rep = 0; rep < options.displayReps; ++rep) {
         door = DoorDisplay(node, setup);
@@ -839,19 +841,20 @@ void MeasureDisplayOf(size_t size, Setup setup) {
         pagerMs.push_back(pager.lean.ms);
         doorCpu.push_back(door.cpuMs);
         pagerCpu.push_back(pager.cpuMs);
+        wallRatio.push_back(door.lean.ms / pager.lean.ms);
+        cpuRatio.push_back(door.cpuMs / pager.cpuMs);
         growth.push_back(double(door.afterKb - door.menuKb));
         if (setup == Setup::Stdio) displayKb = std::max(displayKb, door.afterKb);
     }
     const char* where = setup == Setup::Stdio ? "stdio" : "line + sysop";
     Add({Fmt("display %.0f MiB text, %s: wall", mib, where), Range(doorMs, " ms", 1),
          "minimal pager: " + Range(pagerMs, " ms", 1) + "; cat alone: " + Range(cat, " ms", 2),
-         Fmt("door/pager %.2f", Median(doorMs) / Median(pagerMs)), "<= 1.5",
+         "door/pager " + Range(wallRatio, "", 2), "<= 1.5",
          Fmt("%zu lines, %d page prompts answered at once by a lean reader, %zu bytes to the caller (the pager's %zu)",
              lines, door.lean.pages, door.lean.bytes, pager.lean.bytes) +
              (std::isnan(door.sysopKb) ? "" : Fmt("; %.0f kB to the sysop's terminal", door.sysopKb))});
     Add({Fmt("display %.0f MiB text, %s: CPU", mib, where), Range(doorCpu, " ms", 1),
-         "minimal pager: " + Range(pagerCpu, " ms", 1), Fmt("door/pager %.2f", Median(doorCpu) / Median(pagerCpu)),
-         "<= 1.3",
+         "minimal pager: " + Range(pagerCpu, " ms", 1), "door/pager " + Range(cpuRatio, "", 2), "<= 1.3",
          Fmt("CPU while the file was shown; %ld context switches in the door's last run, %ld in the pager's", door.switches,
              pager.switches)});
     Add({Fmt("display %.0f MiB text, %s: memory", mib, where),
