@@ -2,6 +2,10 @@
 // read as Alt with that letter, and the one key read ahead to tell them apart.
 #include "console/LocalKeyboard.h"
 
+#include <signal.h>
+
+#include <cstdint>
+#include <ctime>
 #include <deque>
 
 #include "console/Cp437.h"
@@ -18,12 +22,55 @@ struct Keyboard {
     std::deque<std::string> pushed;
     std::deque<KeyEvent> lookahead;
     // The terminal reader's last read found nothing, so its own buffer is empty and a poll of the
-    // descriptor sees every key there is. (A resize is a key the reader makes up at its next read,
-    // which the next turn makes: every turn reads.)
+    // descriptor sees every key there is.
     bool drained = false;
+    // When the input wait's poll last found the descriptor quiet: for a millisecond after it, reads take
+    // that as their own look (a key that came since is read at the next wait, which finds it at once).
+    int64_t quietAtNs = 0;
 };
 
 Keyboard keyboard;
+
+constexpr int64_t kQuietLookNs = 1000000;
+
+int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A resize is a key the terminal reader makes up at its next read, from a flag its own SIGWINCH handler
+// sets: a poll of the descriptor cannot see it. The door's handler goes before the reader's and notes
+// the signal, so that the next read is made.
+struct sigaction readersWinch {};
+bool watchingResizes = false;
+volatile sig_atomic_t resizeSignalled = 0;
+
+void OnResizeSignal(int sig, siginfo_t* info, void* context) {
+    resizeSignalled = 1;
+    if (readersWinch.sa_flags & SA_SIGINFO) {
+        if (readersWinch.sa_sigaction != nullptr) readersWinch.sa_sigaction(sig, info, context);
+    } else if (readersWinch.sa_handler != SIG_DFL && readersWinch.sa_handler != SIG_IGN &&
+               readersWinch.sa_handler != nullptr) {
+        readersWinch.sa_handler(sig);
+    }
+}
+
+void WatchResizes() {
+    if (watchingResizes || sigaction(SIGWINCH, nullptr, &readersWinch) != 0) return;
+    struct sigaction ours {};
+    ours.sa_sigaction = OnResizeSignal;
+    ours.sa_mask = readersWinch.sa_mask;
+    ours.sa_flags = readersWinch.sa_flags | SA_SIGINFO;
+    watchingResizes = sigaction(SIGWINCH, &ours, nullptr) == 0;
+}
+
+// Nothing can be waiting for a read: the reader holds nothing, no resize has been signalled since its
+// last read, and the wait has just found the terminal quiet.
+bool SurelyQuiet() {
+    return keyboard.drained && resizeSignalled == 0 && keyboard.quietAtNs != 0 &&
+           MonotonicNs() - keyboard.quietAtNs < kQuietLookNs;
+}
 
 bool NextEvent(KeyEvent& event) {
     if (!keyboard.lookahead.empty()) {
@@ -32,6 +79,9 @@ bool NextEvent(KeyEvent& event) {
         return true;
     }
     if (!LocalTerminalReadable()) return false;
+    if (SurelyQuiet()) return false;
+    keyboard.quietAtNs = 0;
+    resizeSignalled = 0;
     wint_t ch = 0;
     int got = wget_wch(stdscr, &ch);
     keyboard.drained = got == ERR;
@@ -83,7 +133,9 @@ int AltScanCode(int ch) {
 }  // namespace
 
 void KeyboardStart() {
+    WatchResizes();
     keyboard.drained = false;
+    keyboard.quietAtNs = 0;
     for (const KeySequence& k : kCursorKeyForms)
         if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
 }
@@ -91,6 +143,7 @@ void KeyboardStart() {
 void ForgetLookahead() {
     keyboard.lookahead.clear();
     keyboard.drained = false;
+    keyboard.quietAtNs = 0;
 }
 
 std::string DosKeyText(int key, bool functionKey, bool afterEsc) {
@@ -161,13 +214,16 @@ void LocalKeyboardLost() {
     ForgetLookahead();
 }
 
+void LocalKeyboardWaited(bool quiet) { keyboard.quietAtNs = quiet ? MonotonicNs() : 0; }
+
 void PushLocalKey(const std::string& key) { keyboard.pushed.push_back(key); }
 void KeepLocalKey(const std::string& key) { keyboard.pushed.push_front(key); }
 
 bool LocalKeyWaiting() {
     if (!keyboard.pushed.empty() || !keyboard.lookahead.empty()) return true;
-    // Nothing held by the terminal reader: the wait's poll sees what the terminal has.
-    if (keyboard.drained) return false;
+    // Nothing held by the terminal reader and no resize to make up: the wait's poll sees what the
+    // terminal has.
+    if (keyboard.drained && resizeSignalled == 0) return false;
     KeyEvent event{};
     if (!NextEvent(event)) return false;
     keyboard.lookahead.push_back(event);

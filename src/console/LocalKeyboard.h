@@ -19,6 +19,9 @@ void KeepLocalKey(const std::string& key);
 // A key is ready for ReadLocalKey. This also sees keys the terminal reader holds in its own buffer,
 // which polling LocalKeyboardFd cannot: check it before waiting on the descriptor.
 bool LocalKeyWaiting();
+// The input wait's poll found LocalKeyboardFd quiet (or did not look): when quiet, ReadLocalKey takes
+// that as its look at the terminal for a millisecond after it.
+void LocalKeyboardWaited(bool quiet);
 
 // The DOS key text of one key from the terminal: `key` is an ncurses key code (KEY_F(3), KEY_UP, ...)
 // when functionKey is set, else a Unicode character. afterEsc: an Esc came just before it, so a letter

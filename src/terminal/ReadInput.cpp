@@ -33,6 +33,7 @@ void WaitForInput(int waitMs) {
     if (polled) SerialPort::LineWaited(fds, lineCount);
     // A terminal that has gone away reports it at once on every poll; polling it again would spin.
     if (keyboard >= 0 && (fds[keyboardAt].revents & (POLLHUP | POLLERR | POLLNVAL))) LocalKeyboardLost();
+    if (keyboard >= 0) LocalKeyboardWaited(polled && fds[keyboardAt].revents == 0);
     ServeConsole(fds + consoleAt, count - consoleAt);
     // A console that has just come shows the status clock as it stands now, not as the door last slept.
     if (!attached && ConsoleAttached()) StatusLine(kStatusTimes);
