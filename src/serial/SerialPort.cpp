@@ -204,7 +204,8 @@ void StartLine(int inFd, int outFd, bool stdio, int32_t speed, int flowControl) 
     for (int i = 0; i < line.ttyCount; ++i) MakeRaw(line.ttys[i].fd, line.ttys[i].settings, speed, flowControl);
     line.kernelFlow = line.xonXoff && line.ttyCount > 0 && line.ttys[0].fd == inFd;
     OpenWriteSide(outFd);
-    // (A pipe's two ends are one file too, but a hang-up at its reading end is not seen at its writing end.)
+    // Standard input and output on one terminal are one open file, and one look at it sees both; a
+    // pipe's two ends are one file too, but a hang-up at its reading end is not seen at its writing end.
     struct stat in {}, out {};
     line.outIsIn = outFd == inFd || (fstat(inFd, &in) == 0 && fstat(outFd, &out) == 0 && !S_ISFIFO(in.st_mode) &&
                                      in.st_dev == out.st_dev && in.st_ino == out.st_ino && in.st_rdev == out.st_rdev);
@@ -615,6 +616,7 @@ void ArmCarrierEvent(bool armed) { eventArmed = armed; }
 bool CarrierEventArmed() { return eventArmed; }
 
 int InputFd() { return line.open ? line.inFd : -1; }
+int OutputFd() { return line.open ? line.outFd : -1; }
 
 int LineWaitFds(pollfd* fds) { return line.open && line.inFd >= 0 ? LookFds(fds) : 0; }
 
@@ -623,7 +625,6 @@ void LineWaited(const pollfd* fds, int count) {
     TakeLook(fds, count, false);
     if (!line.down) line.waitedAtNs = MonotonicNs();
 }
-int OutputFd() { return line.open ? line.outFd : -1; }
 
 bool BufferedInput() {
     // As ReadByte: what has just been written is the caller's to answer, and the wait looks for it.
