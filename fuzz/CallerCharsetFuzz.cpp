@@ -32,10 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const size_t cut = std::min<size_t>(data[0], text.size());
-    Utf8Encoder encoder;
     std::string sent;
-    encoder.Encode(std::string_view(text).substr(0, cut), sent);
-    encoder.Encode(std::string_view(text).substr(cut), sent);
+    EncodeUtf8(std::string_view(text).substr(0, cut), sent);
+    EncodeUtf8(std::string_view(text).substr(cut), sent);
 
     // The caller always gets well-formed UTF-8, and it says exactly what the door composed: every byte
     // below 128 is itself, every other character the glyph of one CP437 byte.

@@ -2,6 +2,7 @@
 #include "console/Clock.h"
 
 #include "console/LocalTerminal.h"
+#include "dos/Monotonic.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,11 +25,7 @@ struct SystemClock : Clock {
     }
     time_t shownAt = -1;
     ClockTime shown{};
-    int64_t MonotonicMs() override {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    }
+    int64_t MonotonicMs() override { return MonotonicNs() / 1000000; }
     // Before the door sleeps, the sysop's screen gets the draw it may have put off: once the frame is
     // over, and only when nothing has come by then (a caller answering each page at once is shown the
     // pages as fast as they go, and the sysop the page that stands once a frame).

@@ -5,11 +5,11 @@
 #include <signal.h>
 
 #include <cstdint>
-#include <ctime>
 #include <deque>
 
 #include "console/Cp437.h"
 #include "console/LocalTerminalParts.h"
+#include "dos/Monotonic.h"
 
 namespace {
 
@@ -32,12 +32,6 @@ struct Keyboard {
 Keyboard keyboard;
 
 constexpr int64_t kQuietLookNs = 1000000;
-
-int64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 // A resize is a key the terminal reader makes up at its next read, from a flag its own SIGWINCH handler
 // sets: a poll of the descriptor cannot see it. The door's handler goes before the reader's and notes

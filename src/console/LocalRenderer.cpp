@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "console/Cp437.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminalParts.h"
+#include "dos/Monotonic.h"
 
 namespace {
 
@@ -29,11 +29,7 @@ Renderer renderer;
 constexpr int64_t kFrameMs = 20;
 constexpr int kLargeDrawRows = 8;
 
-int64_t MonotonicNowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+int64_t MonotonicNowMs() { return MonotonicNs() / 1000000; }
 
 // PC colour numbers (blue = 1, red = 4) to the terminal's (red = 1, blue = 4).
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,

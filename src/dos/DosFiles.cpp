@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "dos/DosText.h"
+#include "dos/Monotonic.h"
 #include "serial/LineSignals.h"
 #include "session/WaysOut.h"
 
@@ -142,11 +143,7 @@ int WriteAll(int fd, const std::string& bytes, off_t offset = -1) {
 
 // Waits up to ms for an exclusive lock on fd; false when it was not had in time. A line signal (the
 // caller has gone) shortens what is left of the wait, so the door still reaches its end in time.
-int64_t MonotonicMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+int64_t MonotonicMs() { return MonotonicNs() / 1000000; }
 
 bool LockWithin(int fd, int ms) {
     int64_t deadline = MonotonicMs() + ms;
@@ -191,10 +188,8 @@ void RewriteInPlace(int fd, const std::string& path, const std::string& bytes) {
 int CreateTemporary(const std::string& path, mode_t mode, std::string& temporary) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
         temporary = FolderOf(path) + "/." + BaseOf(path).substr(0, 100) + "." + std::to_string(getpid()) + "." +
-                    std::to_string(++counter) + std::to_string(ts.tv_nsec % 1000) + ".tmp";
+                    std::to_string(++counter) + std::to_string(MonotonicNs() % 1000) + ".tmp";
         int fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

@@ -43,9 +43,7 @@ const GlyphBytes& Glyphs() {
     return glyphs;
 }
 
-// The encoder of what the line sends, and the continuation bytes still to drop of the caller's last
-// multibyte key.
-Utf8Encoder lineEncoder;
+// The continuation bytes still to drop of the caller's last multibyte key.
 int continuationLeft = 0;
 
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
@@ -59,7 +57,7 @@ int ContinuationCount(uint8_t lead) {
 
 }  // namespace
 
-void Utf8Encoder::Encode(std::string_view composed, std::string& out) {
+void EncodeUtf8(std::string_view composed, std::string& out) {
     const GlyphBytes& glyphs = Glyphs();
     out.reserve(out.size() + composed.size() + composed.size() / 2);
     for (size_t i = 0; i < composed.size();) {
@@ -81,7 +79,7 @@ void AppendCallerBytes(std::string_view composed, std::string& out) {
     if (session.callerCharset != kCharsetUtf8)
         out.append(composed);
     else
-        lineEncoder.Encode(composed, out);
+        EncodeUtf8(composed, out);
 }
 
 uint8_t ReadCallerByte() {

@@ -20,9 +20,7 @@ enum CallerCharset : int16_t {
 // its PC glyph (1 is U+263A, 127 is U+2302, 0xDA is U+250C). Every byte of a sequence after its ESC is
 // printable ASCII, which goes over as it is, so each byte's form is its own and a sequence cut between
 // two sends needs nothing kept between them; a byte that cannot stand in a sequence is text.
-struct Utf8Encoder {
-    void Encode(std::string_view composed, std::string& out);
-};
+void EncodeUtf8(std::string_view composed, std::string& out);
 
 // The bytes the line sends for what the screens composed, added to the end of `out`: `composed` itself
 // for a CP437 caller, else its UTF-8 form.

@@ -15,9 +15,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "serial/CallerCharset.h"
+#include "dos/Monotonic.h"
 #include "serial/InheritedHandle.h"
 #include "serial/LineSignals.h"
 #include "serial/TelnetCodec.h"
@@ -278,12 +278,6 @@ size_t ReadSome(size_t room, bool store) {
     }
     if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) line.down = true;
     return 0;
-}
-
-int64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 // A read that took less than it could have emptied the kernel's queue. The next unhurried Fill within

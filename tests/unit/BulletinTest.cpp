@@ -3,11 +3,9 @@
 // made again.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 
+#include "NodesAtOnce.h"
 #include "TempFolder.h"
 #include "dos/DosFiles.h"
 #include "door/Door.h"
@@ -22,36 +20,7 @@ TEST(Bulletin, ManyNodesAtOnceLeaveTheWholeListsBulletin) {
     const fs::path top = folder.path;
     WriteBytes("shared.dat", "");
     constexpr int kNodes = 40;
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    std::vector<pid_t> children;
-    for (int n = 1; n <= kNodes; ++n) {
-        fs::path node = top / ("node" + std::to_string(n));
-        fs::create_directories(node);
-        fs::create_symlink(top / "shared.dat", node / "trovd.dat");
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(go[1]);
-            char byte;
-            (void)!read(go[0], &byte, 1);  // all start together when the pipe closes
-            fs::current_path(node);
-            session.fullName = "Caller " + std::to_string(n);
-            try {
-                RecordCaller((top / "bulletin.bbs").string());
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
-    close(go[0]);
-    close(go[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_EQ(status, 0);
-    }
+    RecordAtOnce(top, kNodes);
     const std::string list = ReadBytes("shared.dat");
     EXPECT_EQ(SplitLines(list).size(), size_t(kNodes));
     for (const std::string& line : SplitLines(list)) EXPECT_EQ(line.size(), 62u) << line;

@@ -12,9 +12,8 @@
 namespace {
 
 std::string Encoded(const std::string& composed) {
-    Utf8Encoder encoder;
     std::string out;
-    encoder.Encode(composed, out);
+    EncodeUtf8(composed, out);
     return out;
 }
 
@@ -52,10 +51,9 @@ TEST(CallerCharset, EscapeSequencesPassWhole) {
         EXPECT_EQ(Encoded(c.composed), c.sent);
     }
     // A sequence cut between two sends goes on in the next.
-    Utf8Encoder encoder;
     std::string out;
-    encoder.Encode("\x1b[1;3", out);
-    encoder.Encode("3mA\x01", out);
+    EncodeUtf8("\x1b[1;3", out);
+    EncodeUtf8("3mA\x01", out);
     EXPECT_EQ(out, "\x1b[1;33mA\xE2\x98\xBA");
 }
 

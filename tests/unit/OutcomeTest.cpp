@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "FakeClock.h"
+#include "NodesAtOnce.h"
 #include "dos/DosFiles.h"
 #include "door/Door.h"
 #include "session/DoorSession.h"
@@ -64,29 +65,7 @@ TEST(CallerList, TwentyNodesAtOnce) {
     fs::path top = fs::temp_directory_path() / ("trovd-nodes-" + std::to_string(getpid()));
     fs::create_directories(top);
     { FILE* f = fopen((top / "shared.dat").c_str(), "w"); fclose(f); }
-    std::vector<pid_t> children;
-    for (int n = 1; n <= 20; ++n) {
-        fs::path node = top / ("node" + std::to_string(n));
-        fs::create_directories(node);
-        fs::create_symlink(top / "shared.dat", node / "trovd.dat");
-        pid_t pid = fork();
-        if (pid == 0) {
-            fs::current_path(node);
-            session.fullName = "Caller " + std::to_string(n);
-            try {
-                RecordCaller((top / "bulletin.bbs").string());
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_EQ(status, 0);
-    }
+    RecordAtOnce(top, 20);
     std::vector<std::string> list = ReadTextLines((top / "shared.dat").string());
     EXPECT_EQ(list.size(), 20u);
     std::string bulletin = ReadWholeFile((top / "bulletin.bbs").string());
