@@ -35,17 +35,27 @@ int MarkerColour(char c) {
 }
 bool IsMarker(char c) { return MarkerColour(c) >= 0; }
 
+// The colour sequence's two parts with colour off, and with it on (a colour out of range is bright white,
+// a background out of range black).
+AnsiColorParts ColourOffParts() { return {ESC + "[1;37;", "40m"}; }
+
+AnsiColorParts ColourOnParts(int foreground, int background) {
+    return {ESC + (foreground >= 0 && foreground <= 15 ? kForegroundParts[foreground] : "[1;37;"),
+            background >= 0 && background <= 7 ? kBackgroundParts[background] : "40m"};
+}
+
 // AnsiColor's two parts as one sequence; the same few are asked for on every page, so all of them are
 // made once.
 const std::string& Joined(int foreground, int background) {
-    static const std::string colourOff = ESC + "[1;37;40m";
+    static const std::string colourOff = ColourOffParts().foreground + ColourOffParts().background;
     static const auto table = [] {
         // [foreground 0-15, 16 for any other][background 0-7, 8 for any other]
         std::array<std::array<std::string, 9>, 17> joined;
         for (int f = 0; f <= 16; ++f)
-            for (int b = 0; b <= 8; ++b)
-                joined[size_t(f)][size_t(b)] =
-                    ESC + (f < 16 ? kForegroundParts[f] : "[1;37;") + (b < 8 ? kBackgroundParts[b] : "40m");
+            for (int b = 0; b <= 8; ++b) {
+                const AnsiColorParts parts = ColourOnParts(f, b);
+                joined[size_t(f)][size_t(b)] = parts.foreground + parts.background;
+            }
         return joined;
     }();
     if (session.colorOn == 0) return colourOff;
@@ -89,11 +99,7 @@ std::string Number(int n) { return std::to_string(n); }
 }  // namespace
 
 AnsiColorParts AnsiColor(int foreground, int background) {
-    if (session.colorOn == 0) return {ESC + "[1;37;", "40m"};
-    AnsiColorParts parts;
-    parts.foreground = ESC + (foreground >= 0 && foreground <= 15 ? kForegroundParts[foreground] : "[1;37;");
-    parts.background = background >= 0 && background <= 7 ? kBackgroundParts[background] : "40m";
-    return parts;
+    return session.colorOn == 0 ? ColourOffParts() : ColourOnParts(foreground, background);
 }
 
 ShownText TranslateHighlights(const std::string& text, int foreground, int background, int blink, bool raw) {
