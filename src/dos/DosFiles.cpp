@@ -164,23 +164,30 @@ bool LockWithin(int fd, int ms) {
     }
 }
 
-// Where the folder takes no new file, the file itself is overwritten. Room for the longer text is
-// taken first, so a full disk still leaves the old contents whole.
+// Where the folder takes no new file, the file itself is overwritten, so that a process killed at any
+// step leaves the old text or the new one, never the one's lines followed by the other's:
+// - room for a longer text is taken first without changing the file's length, so that a full disk still
+//   leaves the old contents whole, and a kill leaves no empty room behind them;
+// - a shorter text is written with end-of-file marks up to the old length, so that the old tail goes in
+//   the same write; the file is cut to the new length after it, and killed before the cut it reads as
+//   the new text (marks at the end are no line, to the door and to DOS);
+// - that is one write, which a kill cannot split for a file within one page (a drop file, the notice, a
+//   caller record); only a longer file (a bulletin of many callers) can be left part new by a kill during
+//   the write itself.
 void RewriteInPlace(int fd, const std::string& path, const std::string& bytes) {
     struct stat st {};
     if (fstat(fd, &st) != 0) CloseAndThrow(fd, errno, path);
-    if (S_ISREG(st.st_mode) && off_t(bytes.size()) > st.st_size) {
-        int err = posix_fallocate(fd, 0, off_t(bytes.size()));
-        if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
-            (void)ftruncate(fd, st.st_size);
-            CloseAndThrow(fd, err, path);
-        }
+    const off_t length = off_t(bytes.size());
+    if (length > st.st_size) {
+        int err = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0 ? 0 : errno;
+        if (err != 0 && err != EOPNOTSUPP && err != ENOSYS && err != EINVAL) CloseAndThrow(fd, err, path);
     }
-    if (int err = WriteAll(fd, bytes, S_ISREG(st.st_mode) ? 0 : -1)) CloseAndThrow(fd, err, path);
-    if (S_ISREG(st.st_mode)) {
-        if (ftruncate(fd, off_t(bytes.size())) != 0) CloseAndThrow(fd, errno, path);
-        if (fsync(fd) != 0) CloseAndThrow(fd, errno, path);
-    }
+    const bool shorter = length < st.st_size;
+    std::string image = bytes;
+    if (shorter) image.append(size_t(st.st_size - length), kEndOfFileMark);
+    if (int err = WriteAll(fd, image, 0)) CloseAndThrow(fd, err, path);
+    if (shorter && ftruncate(fd, length) != 0) CloseAndThrow(fd, errno, path);
+    if (fsync(fd) != 0) CloseAndThrow(fd, errno, path);
     if (close(fd) != 0) ThrowDosError(errno, path);
 }
 
@@ -327,7 +334,7 @@ std::string ReadWholeFile(const std::string& name) {
 
 std::vector<std::string> SplitLines(const std::string& bytes) {
     size_t end = bytes.size();
-    if (end > 0 && bytes[end - 1] == kEndOfFileMark) --end;
+    while (end > 0 && bytes[end - 1] == kEndOfFileMark) --end;
     std::vector<std::string> lines;
     std::string line;
     bool pending = false;

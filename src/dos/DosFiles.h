@@ -57,8 +57,9 @@ unsigned NextFailureStamp();
 // the door reads whole: 75.
 std::string ReadWholeFile(const std::string& name);
 
-// Split text into lines at CR LF, LF or CR; a last line without a line end still counts, and one
-// end-of-file mark (character 26) at the very end, as DOS editors leave it, is not a line.
+// Split text into lines at CR LF, LF or CR; a last line without a line end still counts, and the
+// end-of-file marks (character 26) at the very end are not a line: the one DOS editors leave, or the run
+// that fills the rest of a file rewritten in place by a process killed before it cut the file short.
 std::vector<std::string> SplitLines(const std::string& bytes);
 
 // The lines of a text file (CR LF, LF or CR line ends).

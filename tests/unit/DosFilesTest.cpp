@@ -6,7 +6,11 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <set>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -45,6 +49,35 @@ int InChild(const std::function<void()>& body, bool asNobody = false, rlim_t fil
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs body in a child that the kernel kills (SIGSYS) at its first call of the system call `nr`, as a
+// BBS's SIGKILL can land at any step; true when the child died there. As root the child first drops to
+// an unprivileged user, whom a read-only folder stops.
+bool KilledAtSystemCall(long nr, const std::function<void()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(254);
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(nr), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{sizeof filter / sizeof filter[0], filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(253);
+        try {
+            body();
+        } catch (...) {
+            _exit(252);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS;
 }
 
 int ErrorNumberOf(const std::function<void()>& body) {
@@ -107,6 +140,7 @@ TEST(DosText, LinesEndWithCrLfLfOrCr) {
         {"one\n\rtwo", {"one", "", "two"}},  // LF then CR is two line ends
         {"\r\n", {""}},
         {"one\r\n\x1a", {"one"}},
+        {"one\r\n\x1a\x1a\x1a", {"one"}},
         {"a\x1a" "b\r\n", {"a\x1a" "b"}},     // only a mark at the very end is dropped
     };
     for (const Case& c : cases) EXPECT_EQ(SplitLines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
@@ -220,6 +254,49 @@ TEST(DosRewrite, ReadOnlyFolderRewritesAWritableFileInPlace) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(ReadBytes("ro/theirs.txt"), "theirs\r\n");
     EXPECT_EQ(FolderEntries("ro"), (std::set<std::string>{"notice.txt", "theirs.txt", "secret.txt"}));
+}
+
+// The rewrite in place (a writable file in a folder that takes no new one) killed at each of its steps:
+// the file reads as the old text or as the new one, never the new lines followed by the old file's tail,
+// nor the old text followed by the room taken for a longer one.
+TEST(DosRewrite, InPlaceRewriteKilledAtAnyStepLeavesOldOrNew) {
+    TempFolder tmp;
+    std::string longer, shorter;
+    for (int n = 1; n <= 95; ++n) longer += "an old line of the file as the BBS wrote it, " + std::to_string(n) + "\r\n";
+    for (int n = 1; n <= 52; ++n) shorter += "line " + std::to_string(n) + "\r\n";
+    const struct {
+        const char* what;
+        const std::string& before;
+        const std::string& written;
+        long killedAt;
+        bool becomesNew;
+    } cases[] = {
+        {"shorter text, killed at the cut", longer, shorter, SYS_ftruncate, true},
+        {"shorter text, killed at its sync", longer, shorter, SYS_fsync, true},
+        {"shorter text, killed at the write", longer, shorter, SYS_pwrite64, false},
+        {"longer text, killed at the write", shorter, longer, SYS_pwrite64, false},
+    };
+    std::filesystem::create_directory("ro");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        chmod("ro", 0755);
+        WriteBytes("ro/DOOR.SYS", c.before);
+        chmod("ro/DOOR.SYS", 0666);
+        chmod("ro", 0555);
+        EXPECT_TRUE(KilledAtSystemCall(c.killedAt, [&] { RewriteFile("ro/door.sys", c.written); }));
+        EXPECT_EQ(FolderEntries("ro"), std::set<std::string>{"DOOR.SYS"});
+        const std::string left = ReadBytes("ro/DOOR.SYS");
+        if (c.becomesNew) {
+            EXPECT_EQ(ReadTextLines("ro/DOOR.SYS").size(), 52u);
+            EXPECT_TRUE(ReadTextLines("ro/DOOR.SYS") == SplitLines(c.written));
+            EXPECT_TRUE(left.starts_with(c.written));
+        } else {
+            EXPECT_TRUE(left == c.before) << left.size() << " bytes left of " << c.before.size();
+        }
+        EXPECT_EQ(InChild([&] { RewriteFile("ro/door.sys", c.written); }, geteuid() == 0), 0);
+        EXPECT_TRUE(ReadBytes("ro/DOOR.SYS") == c.written);
+    }
+    chmod("ro", 0755);
 }
 
 TEST(DosAppend, AddsToTheEndAndCreatesAMissingFile) {
