@@ -1,6 +1,7 @@
 // What the engine left behind decides the outcome: on failure the sysop notice and another try; on
 // success the caller record, the caller list, the bulletin and the notice, the door's whole record of who
 // received the required file.
+#include <algorithm>
 #include <cctype>
 
 #include "console/Clock.h"
@@ -30,6 +31,15 @@ std::string Printable(std::string name) {
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
     return name;
+}
+
+// A BBS shows the caller list and the bulletin through its display codes ("@CLS@", "@PAUSE@", "@0F@",
+// "@X0F"), all of which begin with "@": a name holding one would clear, stop or colour the screen of every
+// caller who reads the list. There each "@" becomes "?", as a control byte does: one byte for one, so the
+// columns stay where they are, and visible, so the sysop sees that the name held something.
+std::string WithoutDisplayCodes(std::string text) {
+    std::replace(text.begin(), text.end(), '@', '?');
+    return text;
 }
 
 // The required file as the caller is told of it: its name without the folder, which is the server's
@@ -73,7 +83,7 @@ void RewriteCallerRecord() {
 // One caller list line: the name in 34 columns, the date from column 35, the time from column 55. A
 // longer name pushes the date onto a line of its own, still at column 35.
 std::string CallerListLine(const std::string& fullName, const std::string& date, const std::string& time) {
-    std::string line = Printable(fullName);
+    std::string line = WithoutDisplayCodes(Printable(fullName));
     if (line.size() > 34)
         line += "\r\n" + std::string(34, ' ');
     else
@@ -104,8 +114,9 @@ bool BulletinLists(const std::string& bulletinPath, const std::string& callers, 
     try {
         if (!DosFileExists(bulletinPath)) return false;
         const std::string bulletin = ReadWholeFile(bulletinPath), head = BulletinHead();
+        const std::string listed = WithoutDisplayCodes(callers.substr(0, through));
         return bulletin.compare(0, head.size(), head) == 0 && bulletin.size() >= head.size() + through &&
-               bulletin.compare(head.size(), through, callers, 0, through) == 0;
+               bulletin.compare(head.size(), through, listed) == 0;
     } catch (const DoorError&) {
         return false;
     }
@@ -113,8 +124,10 @@ bool BulletinLists(const std::string& bulletinPath, const std::string& callers, 
 
 }  // namespace
 
+// The list's lines are copied as they are, but for display codes: a line an older door wrote, or one
+// written by hand, can hold them too.
 std::string CallerBulletinText(const std::string& callerList) {
-    std::string text = BulletinHead() + callerList;
+    std::string text = BulletinHead() + WithoutDisplayCodes(callerList);
     text += JoinLines({" ", "@0F@" + std::string(78, '-')});
     text += JoinLines({std::begin(kBulletinCredits), std::end(kBulletinCredits)});
     return text + "@PAUSE@\r\n";

@@ -50,4 +50,19 @@ TEST(Bulletin, OneThatDoesNotListTheCallerIsMadeAgain) {
     }
 }
 
+// A caller whose name holds the BBS's display codes: on the list and in the bulletin with each "@" a
+// "?", in the list's columns.
+TEST(Bulletin, DisplayCodesInANameDoNotReachTheBBS) {
+    TempFolder folder;
+    session.fullName = "@CLS@@PAUSE@@0F@";
+    RecordCaller("bulletin.bbs");
+    const std::string list = ReadBytes("trovd.dat");
+    EXPECT_EQ(list.substr(0, 34), "?CLS??PAUSE??0F?" + std::string(18, ' '));
+    EXPECT_EQ(list.size(), 64u);
+    const std::string bulletin = ReadBytes("bulletin.bbs");
+    EXPECT_NE(bulletin.find("@03@\r\n" + list), std::string::npos);
+    EXPECT_EQ(bulletin.find("@CLS@", 1), std::string::npos);
+    EXPECT_EQ(bulletin.find("@PAUSE@"), bulletin.size() - 9);
+}
+
 }  // namespace

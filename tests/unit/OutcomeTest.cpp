@@ -46,6 +46,12 @@ TEST(CallerList, NameFieldOf34Columns) {
     // upper half is the name's own.
     EXPECT_EQ(CallerListLine("J\x1b[2J\x7f\x01\x9a\xe1rn", "12-21-1992", "10:44:05"),
               "J?[2J??\x9a\xe1rn" + std::string(23, ' ') + "12-21-1992          10:44:05\r\n");
+    // The BBS shows the list through its display codes, which begin with "@": one byte for one, so the
+    // columns stay.
+    EXPECT_EQ(CallerListLine("@CLS@@PAUSE@@0F@", "12-21-1992", "10:44:05"),
+              "?CLS??PAUSE??0F?" + std::string(18, ' ') + "12-21-1992          10:44:05\r\n");
+    EXPECT_EQ(CallerListLine("JO@X0FHN" + std::string(30, 'n'), "12-21-1992", "10:44:05"),
+              "JO?X0FHN" + std::string(30, 'n') + "\r\n" + std::string(34, ' ') + "12-21-1992          10:44:05\r\n");
 }
 
 TEST(CallerBulletin, HeaderListAndFooter) {
@@ -57,6 +63,14 @@ TEST(CallerBulletin, HeaderListAndFooter) {
                         " \r\n@0F@" + std::string(78, '-') + "\r\n@03@"),
               std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 9), "@PAUSE@\r\n");
+
+    // A line that holds display codes (written by an older door, or by hand) is copied without them.
+    const std::string coded = "@CLS@@PAUSE@@0F@                  12-20-1992          09:00:00\r\n";
+    text = CallerBulletinText(coded + list);
+    EXPECT_NE(text.find("@03@\r\n?CLS??PAUSE??0F?                  12-20-1992          09:00:00\r\n" + list),
+              std::string::npos);
+    EXPECT_EQ(text.find("@CLS@", 1), std::string::npos);
+    EXPECT_EQ(text.find("@PAUSE@"), text.size() - 9);
 }
 
 // Nodes that succeed at the same moment, each in its own folder with its caller list linked to one shared
