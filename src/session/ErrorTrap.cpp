@@ -76,14 +76,16 @@ namespace {
 bool errorLineWritten = false;
 
 // notice: what the line on standard error says about the failure, told before the log is written,
-// whose own failure would name another file.
-void AppendErrorLine(int16_t errorNumber, int16_t location, const std::string& notice) {
+// whose own failure would name another file. A failure the session survives keeps its own line there;
+// the one that ends the program is the notice.
+void AppendErrorLine(int16_t errorNumber, int16_t location, const std::string& notice, bool survived = false) {
+    void (*say)(const std::string&) = survived ? AddNotice : Notice;
     try {
         AppendToFile("MARLST.ERR", ErrorLogLine(errorNumber, location, ClockDate(), ClockTimeText()));
-        Notice(notice + "; logged in MARLST.ERR");
+        say(notice + "; logged in MARLST.ERR");
     } catch (const DoorError& e) {
-        // The log cannot be written: the line is lost and the program ends all the same.
-        Notice(notice + "; MARLST.ERR could not be written (" + ErrorText(e.number) + ")");
+        // The log cannot be written: the line is lost, which the notice says.
+        say(notice + "; MARLST.ERR could not be written (" + ErrorText(e.number) + ")");
     }
 }
 
@@ -96,7 +98,7 @@ void SysopPause(int seconds) {
 }  // namespace
 
 void LogFailure(int16_t errorNumber, const std::string& explanation) {
-    AppendErrorLine(errorNumber, 0, explanation);
+    AppendErrorLine(errorNumber, 0, explanation, /*survived=*/true);
 }
 
 void WriteErrorLine(int16_t errorNumber, int16_t location) {

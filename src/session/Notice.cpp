@@ -17,6 +17,7 @@
 namespace {
 
 std::string pending;
+std::vector<std::string> survived;
 std::string lastWords;
 
 struct HeldFile {
@@ -79,6 +80,8 @@ bool StandardErrorIsCallerLine() {
 
 void Notice(const std::string& text) { pending = text; }
 
+void AddNotice(const std::string& text) { survived.push_back(text); }
+
 void SayOnRestoredTerminal(const std::string& text) { lastWords = text; }
 
 void WriteNotice() {
@@ -88,11 +91,13 @@ void WriteNotice() {
         (void)ignored;
     }
     lastWords.clear();
-    if (pending.empty()) return;
-    std::string line = "trovander: " + pending + "\n";
+    if (!pending.empty()) survived.push_back(pending);
     pending.clear();
-    if (StandardErrorIsCallerLine()) return;
-    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+    std::string lines;
+    for (const std::string& text : survived) lines += "trovander: " + text + "\n";
+    survived.clear();
+    if (lines.empty() || StandardErrorIsCallerLine()) return;
+    ssize_t ignored = write(STDERR_FILENO, lines.data(), lines.size());
     (void)ignored;
 }
 

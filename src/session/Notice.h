@@ -9,6 +9,9 @@
 // is neither drawn over by the sysop's screen nor lost with it. A later notice replaces an earlier one.
 void Notice(const std::string& text);
 void WriteNotice();
+// A failure the session survived (a record file that could not be written): its line is kept beside
+// the notice and beside the lines of the others, one line each, so that every such file is named.
+void AddNotice(const std::string& text);
 
 // A local session's last words, written on the sysop's terminal once it is given back (WriteNotice),
 // where they stay; only a LOCAL session has its terminal known to be the sysop's.

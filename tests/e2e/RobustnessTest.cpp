@@ -282,21 +282,12 @@ struct TrapCase {
 };
 
 TEST(Robustness, UnwritableOrMissingPlacesEndInTheErrorTrap) {
-    const auto download = [](Node&, DoorProcess& door, Receiver& receiver, const std::string& folder) {
-        if (auto r = ToConfirmation(door); !r) return r;
-        return ReceiveFile(door, receiver, folder);
-    };
     const TrapCase cases[] = {
         {"caller record in a missing folder",
          [](Node& node) { WriteFile(node.Path("trovd.cfg"),
              "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ngone\\caller.rec\r\nspecial.zip\r\n30\r\ntrovd.bbs\r\n"); },
          [](Node&, DoorProcess&, Receiver&, const std::string&) { return testing::AssertionSuccess(); }, 76,
          "\x1b[6n\r\xE2\x94\x80\x1b[6n\r\x1b[K"},  // both probes, the second one erased
-        {"bulletin in a missing folder",
-         [](Node& node) { WriteFile(node.Path("trovd.cfg"),
-             "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\nspecial.zip\r\n30\r\ngone/trovd.bbs\r\n"); },
-         // The records go before the success screen: the failure comes right after the engine's run.
-         download, 76, "\x1b[2J\x1b[H"},
         {"drop file's folder gone before the end",
          [](Node& node) {
              WriteFile(node.Path("trovd.cfg"),
@@ -310,12 +301,6 @@ TEST(Robustness, UnwritableOrMissingPlacesEndInTheErrorTrap) {
              return Answer(door, "c", "All rights reserved.");
          },
          76, "All rights reserved."},
-        {"read-only node folder",
-         [](Node& node) {
-             WriteFile(node.Path("MARLST.ERR"), "");
-             MakeReadOnlyFolderWithWritableFiles(node);
-         },
-         download, 70, "\x1b[2J\x1b[H", true},
     };
     for (const TrapCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,13 +322,90 @@ TEST(Robustness, UnwritableOrMissingPlacesEndInTheErrorTrap) {
         std::string dropAfter = PathExists(dropFile) ? dropFile : node.Path("drop.moved/DOOR.SYS");
         EXPECT_EQ(ReadFile(dropAfter), dropBefore);
         EXPECT_EQ(TemporaryFiles(node.dir.path), std::vector<std::string>{});
-        if (std::string(c.name) == "bulletin in a missing folder") {
-            // What the outcome wrote before the failure stays as written.
-            EXPECT_NE(ReadFile(node.Path("caller.rec")).find("\r\n 1\r\n 39\r\n 0\r\n"), std::string::npos);
-            EXPECT_EQ(ReadFile(node.Path("trovd.dat")).size(), 64u);
-            EXPECT_FALSE(PathExists(node.Path("lastcall.txt")));
-        }
         if (c.readOnly) fs::permissions(node.dir.path, fs::perms(0755));
+    }
+}
+
+struct RecordFileCase {
+    const char* name;
+    std::function<void(Node&)> prepare;
+    bool asOrdinaryUser;
+    bool listed, bulletinMade, noticeWritten;
+    std::vector<int> logged;                // the error numbers of MARLST.ERR's lines, in order
+    std::vector<std::string> said;          // what standard error says, naming each file
+};
+
+// A record file the door may not write after a good download costs that file alone: each failure is
+// logged, naming the file and what to do; the other records are written; the caller sees the success
+// screen and the closing screen, and the BBS gets its drop file back.
+TEST(Robustness, RecordFileThatCannotBeWrittenCostsThatFileAlone) {
+    const RecordFileCase cases[] = {
+        // A folder in the list's place stops root too.
+        {"caller list is a folder", [](Node& node) { fs::create_directory(node.Path("trovd.dat")); }, false, false,
+         false, true, {75, 75},
+         {"this caller was not added to the caller list: Path/File access error (error 75) with the caller list "
+          "trovd.dat: it cannot be used as a file; check what stands at that path; logged in MARLST.ERR",
+          "the bulletin was not made again: Path/File access error (error 75) with the caller list trovd.dat"}},
+        {"bulletin in a missing folder",
+         [](Node& node) {
+             WriteFile(node.Path("trovd.cfg"),
+                       "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\nspecial.zip\r\n30\r\ngone/trovd.bbs\r\n");
+         },
+         false, true, false, true, {76},
+         {"the bulletin was not made again: Path not found (error 76) with the bulletin gone/trovd.bbs: a folder on "
+          "its path is missing; check the path; logged in MARLST.ERR"}},
+        {"sysop notice is a folder", [](Node& node) { fs::create_directory(node.Path("lastcall.txt")); }, false, true,
+         true, false, {75},
+         {"the sysop notice was not written: Path/File access error (error 75) with the sysop notice lastcall.txt"}},
+        // The folder takes no new file: the caller record and the drop file are rewritten in place, and
+        // none of the files that are not there yet can be made.
+        {"read-only node folder",
+         [](Node& node) {
+             WriteFile(node.Path("MARLST.ERR"), "");
+             MakeReadOnlyFolderWithWritableFiles(node);
+         },
+         true, false, false, false, {70, 70, 70},
+         {"this caller was not added to the caller list: Permission denied (error 70) with the caller list trovd.dat",
+          "the bulletin was not made again: Permission denied (error 70) with the caller list trovd.dat",
+          "the sysop notice was not written: Permission denied (error 70) with the sysop notice lastcall.txt"}},
+    };
+    for (const RecordFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node node;
+        node.Write();
+        c.prepare(node);
+        TempDir received, programs;
+        DoorProcess door;
+        Receiver receiver;
+        ASSERT_TRUE(door.Start(c.asOrdinaryUser ? AsOrdinaryUser(node.Options(), programs) : node.Options()));
+        ASSERT_TRUE(ToSuccessPause(door, receiver, received.path)) << door.Describe();
+        EXPECT_NE(door.Row(7).find("From this end, it appears you have successfully downloaded"), std::string::npos)
+            << door.Dump();
+        ASSERT_TRUE(door.Send("\r"));
+        ASSERT_TRUE(door.WaitForText("The Fenwold BBS is the world's exclusive home of Trovander")) << door.Describe();
+        EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+        EXPECT_TRUE(door.WaitSessionEnd(5));
+        ExpectDoorSysWrittenBack(node);
+        EXPECT_NE(ReadFile(node.Path("caller.rec")).find("\r\n 1\r\n 39\r\n 0\r\n"), std::string::npos);
+        EXPECT_EQ(fs::is_regular_file(node.Path("trovd.dat")), c.listed);
+        if (c.listed) {
+            EXPECT_EQ(ReadFile(node.Path("trovd.dat")).size(), 64u);
+        }
+        EXPECT_EQ(fs::is_regular_file(node.Path("trovd.bbs")), c.bulletinMade);
+        if (c.bulletinMade) {
+            EXPECT_NE(ReadFile(node.Path("trovd.bbs")).find("@03@\r\n" + ReadFile(node.Path("trovd.dat"))),
+                      std::string::npos);
+        }
+        EXPECT_EQ(fs::is_regular_file(node.Path("lastcall.txt")) &&
+                      ReadFile(node.Path("lastcall.txt")).find("They now have a copy of special.zip") != std::string::npos,
+                  c.noticeWritten);
+        std::vector<std::string> log = CrLfLines(ReadFile(node.Path("MARLST.ERR")));
+        ASSERT_EQ(log.size(), c.logged.size()) << ReadFile(node.Path("MARLST.ERR"));
+        for (size_t i = 0; i < log.size(); ++i) EXPECT_TRUE(IsErrorLogLine(log[i] + "\r\n", c.logged[i]));
+        for (const std::string& said : c.said)
+            EXPECT_NE(door.StderrLog().find("trovander: " + said), std::string::npos) << door.StderrLog();
+        EXPECT_EQ(TemporaryFiles(node.dir.path), std::vector<std::string>{});
+        if (c.asOrdinaryUser) fs::permissions(node.dir.path, fs::perms(0755));
     }
 }
 
@@ -606,21 +668,25 @@ TEST(Robustness, FullDiskLeavesEveryRecordWholeOrAsItWas) {
         if (written[4]) ExpectDoorSysWrittenBack(node);
         int first = 0;
         while (first < 5 && written[first]) ++first;
-        for (int later = first; later < 5; ++later) EXPECT_FALSE(written[later]) << "record " << later << " written";
         firstNotWritten.insert(first);
-
-        if (first == 5) {
-            succeeded = true;
-            EXPECT_EQ(exit.code, 0);
-            EXPECT_EQ(errorLog, old.errorLog);
-        } else {
-            // The error log had room for its line in its last block: the line is there, whole.
-            EXPECT_EQ(exit.code, 1);
-            ASSERT_EQ(errorLog.substr(0, old.errorLog.size()), old.errorLog);
-            EXPECT_TRUE(IsErrorLogLine(errorLog.substr(old.errorLog.size()), 61));
+        // A caller record that cannot be written ends the door in the error trap, before the others; the
+        // list, the bulletin and the notice each cost only themselves; the drop file's is the trap's.
+        int lost = written[0] ? 0 : 1;
+        if (written[0])
+            for (int n = 1; n <= 4; ++n) lost += written[n] ? 0 : 1;
+        if (!written[0]) {
+            for (int later = 1; later < 5; ++later) EXPECT_FALSE(written[later]) << "record " << later << " written";
         }
+        EXPECT_EQ(exit.code, written[4] ? 0 : 1);
+        if (first == 5) succeeded = true;
+        // The error log had room in its last block: a whole line for each record lost.
+        ASSERT_EQ(errorLog.substr(0, old.errorLog.size()), old.errorLog);
+        std::vector<std::string> added = CrLfLines(errorLog.substr(old.errorLog.size()));
+        EXPECT_EQ(added.size(), size_t(lost));
+        for (const std::string& line : added) EXPECT_TRUE(IsErrorLogLine(line + "\r\n", 61));
         EXPECT_EQ(TemporaryFiles(node.dir.path), std::vector<std::string>{});
-        printf("%ld free blocks: %d of the 5 records written, exit code %d\n", room, first, exit.code);
+        printf("%ld free blocks: %d of the 5 records written before the first lost, %d lost, exit code %d\n", room,
+               first, lost, exit.code);
     }
     EXPECT_TRUE(succeeded);
     EXPECT_EQ(firstNotWritten, (std::set<int>{0, 1, 2, 3, 4, 5}));
