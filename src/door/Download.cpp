@@ -17,6 +17,7 @@
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
+#include "session/Notice.h"
 #include "terminal/Terminal.h"
 
 namespace {
@@ -61,6 +62,21 @@ std::vector<std::string> EngineEnvironment() {
     else if (getenv("DSZ_TELNET") != nullptr)
         settings.push_back("DSZ_TELNET=0");
     return settings;
+}
+
+// The required file is looked at before the engine is run for it: one that is missing, no file or not
+// readable is the sysop's to mend, so the sysop is told (MARLST.ERR and standard error: the file and what
+// to do), and the caller's transfer fails as any other does. False then.
+bool RequiredFileCanBeSent() {
+    FileInHand file("the required file", door.requiredFile);
+    try {
+        DosFileLength(door.requiredFile);
+        return true;
+    } catch (const DoorError& e) {
+        LogFailure(e.number, "the required file cannot be sent, so the caller's download failed: " +
+                                 FailureNotice(e.number));
+    }
+    return false;
 }
 
 // Seconds the engine may run: the minutes the caller has left, at least one.
@@ -129,6 +145,7 @@ Screen TransferRun(char protocolLetter) {
     NewLines(2);
     ShowText("Here it comes. Catch it!", {.foreground = 10, .blink = 1, .lineEnd = 1, .center = 1});
     if (session.connectSpeed == "LOCAL") return LocalRefusal();
+    if (!RequiredFileCanBeSent()) return TransferFailed();
     const std::string& log = TransferLogName();
     RunCommand("if exist " + log + " del " + log);
     ClearScreen(0);

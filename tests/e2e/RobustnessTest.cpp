@@ -203,7 +203,12 @@ TEST(Robustness, HangUpAtEveryPromptEndsThroughCarrierLoss) {
         printf("hang-up at the %-14s the door ended %.2f s later\n", prompt.name, SecondsSince(hungUp));
         EXPECT_TRUE(call.door.WaitSessionEnd(5));
         ExpectDoorSysWrittenBack(call.node);
-        EXPECT_FALSE(PathExists(call.node.Path("MARLST.ERR")));
+        // The retry question is reached with the required file gone, which the sysop is told of.
+        if (std::string(prompt.name) == "retry question") {
+            EXPECT_TRUE(IsErrorLogLine(ReadFile(call.node.Path("MARLST.ERR")), 53));
+        } else {
+            EXPECT_FALSE(PathExists(call.node.Path("MARLST.ERR")));
+        }
         EXPECT_FALSE(PathExists(call.node.Path("dszlog.log")));
         switch (prompt.left) {
             case Left::Nothing:
@@ -427,12 +432,23 @@ struct NoTransferCase {
     std::string requiredFile;  // as configured
     bool removeBeforeB;        // the file goes between the protocol menu and the caller's B
     bool noDsz;                // trovander runs from a folder without dsz, on a PATH without it
+    int logged = 0;            // the error number logged for the sysop; 0: none
+    std::string said = "";     // what standard error says then
 };
 
+// A required file that cannot be sent is the sysop's to mend: MARLST.ERR and standard error name it;
+// the caller is told the transfer failed and may try again.
 TEST(Robustness, TransferThatCannotRunIsAFailedTransfer) {
     const NoTransferCase cases[] = {
-        {"required file vanished before the transfer", "special.zip", true, false},
-        {"required file in a missing folder", "gone\\special.zip", false, false},
+        {"required file vanished before the transfer", "special.zip", true, false, 53,
+         "the required file cannot be sent, so the caller's download failed: File not found (error 53) with the "
+         "required file special.zip: check that it is there and that its name is right; logged in MARLST.ERR"},
+        {"required file in a missing folder", "gone\\special.zip", false, false, 76,
+         "the required file cannot be sent, so the caller's download failed: Path not found (error 76) with the "
+         "required file gone\\special.zip: a folder on its path is missing; check the path; logged in MARLST.ERR"},
+        {"required file is a folder", "files", false, false, 75,
+         "the required file cannot be sent, so the caller's download failed: Path/File access error (error 75) with "
+         "the required file files: it cannot be used as a file; check what stands at that path; logged in MARLST.ERR"},
         {"dsz not installed", "special.zip", false, true},
     };
     for (const NoTransferCase& c : cases) {
@@ -441,6 +457,7 @@ TEST(Robustness, TransferThatCannotRunIsAFailedTransfer) {
         node.Write();
         WriteFile(node.Path("trovd.cfg"), "DOOR.SYS\r\nSample BBS\r\nSam\r\nSysop\r\ncaller.rec\r\n" + c.requiredFile +
                                               "\r\n30\r\ntrovd.bbs\r\n");
+        fs::create_directory(node.Path("files"));
         TempDir programs;
         StartOptions options = node.Options();
         if (c.noDsz) {
@@ -470,7 +487,12 @@ TEST(Robustness, TransferThatCannotRunIsAFailedTransfer) {
         EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
         EXPECT_TRUE(door.WaitSessionEnd(5));
         ExpectDoorSysWrittenBack(node);
-        EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+        if (c.logged) {
+            EXPECT_TRUE(IsErrorLogLine(ReadFile(node.Path("MARLST.ERR")), c.logged));
+            EXPECT_NE(door.StderrLog().find("trovander: " + c.said + "\n"), std::string::npos) << door.StderrLog();
+        } else {
+            EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+        }
         EXPECT_FALSE(PathExists(node.Path("trovd.dat")));
     }
 }
@@ -720,14 +742,19 @@ TEST(Robustness, FullDiskNeverTurnsAFailedTransferIntoASuccess) {
     TempDir elsewhere;
     node.Write();
     fs::create_symlink(elsewhere.Path(kStderrLogName), node.Path(kStderrLogName));
-    std::remove(node.Path("special.zip").c_str());  // before the disk is filled, or it frees blocks
     ASSERT_TRUE(LeaveFree(node.dir.path, 0));
     DoorProcess door;
     ASSERT_TRUE(door.Start(node.Options()));
     ASSERT_TRUE(ToConfirmation(door)) << door.Describe();
-    // The failure is told (or, where even the door's copy of its failure log cannot be made, the error
-    // trap ends the session); the caller then goes back to the BBS.
-    ASSERT_TRUE(door.Send("b"));
+    // The caller's side cancels as soon as the engine runs. The failure is told (or, where even the
+    // door's copy of its failure log cannot be made, the error trap ends the session); the caller then
+    // goes back to the BBS.
+    int line = StartTransfer(door);
+    ASSERT_GE(line, 0) << door.Describe();
+    const std::string cancel(10, '\x18');
+    EXPECT_EQ(write(line, cancel.data(), cancel.size()), ssize_t(cancel.size()));
+    close(line);
+    door.ReturnLine();
     ASSERT_TRUE(door.WaitUntil(
         [&] { return door.Raw().find("Would you like to try this process again?") != std::string::npos || door.WaitExit(0).ended; },
         "the failure told or the door ended"))
