@@ -42,7 +42,8 @@ constexpr size_t kOutputBuffer = 16384;
 
 struct SavedTty {
     int fd = -1;
-    termios settings{};
+    termios settings{};  // as found at Open, given back at Close
+    termios raw{};       // as the line set it, kept by the re-check
 };
 
 struct Line {
@@ -118,7 +119,18 @@ speed_t SpeedCode(int32_t speed) {
     return B0;
 }
 
-void MakeRaw(int fd, const termios& found, int32_t speed, int flowControl) {
+void RaiseDtrRts(int fd) {
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIS, &lines);  // a pty has no modem lines to raise
+}
+
+bool SameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+termios MakeRaw(int fd, const termios& found, int32_t speed, int flowControl) {
     termios raw = found;
     cfmakeraw(&raw);
     raw.c_iflag &= ~(IXON | IXOFF | IXANY);
@@ -130,8 +142,9 @@ void MakeRaw(int fd, const termios& found, int32_t speed, int flowControl) {
     raw.c_cc[VTIME] = 0;
     if (speed_t code = SpeedCode(speed); code != B0) cfsetspeed(&raw, code);
     SetTty(fd, raw);
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd, TIOCMBIS, &lines);  // a pty has no modem lines to raise
+    RaiseDtrRts(fd);
+    tcgetattr(fd, &raw);  // as the driver took it, for the re-check's comparison
+    return raw;
 }
 
 void SaveTty(int fd) {
@@ -201,7 +214,8 @@ void StartLine(int inFd, int outFd, bool stdio, int32_t speed, int flowControl) 
     // Both are saved before either is changed: on a stdio pty they are one terminal.
     SaveTty(inFd);
     if (outFd != inFd) SaveTty(outFd);
-    for (int i = 0; i < line.ttyCount; ++i) MakeRaw(line.ttys[i].fd, line.ttys[i].settings, speed, flowControl);
+    for (int i = 0; i < line.ttyCount; ++i)
+        line.ttys[i].raw = MakeRaw(line.ttys[i].fd, line.ttys[i].settings, speed, flowControl);
     line.kernelFlow = line.xonXoff && line.ttyCount > 0 && line.ttys[0].fd == inFd;
     OpenWriteSide(outFd);
     // Standard input and output on one terminal are one open file, and one look at it sees both; a
@@ -533,6 +547,17 @@ void Close() {
     }
     if (line.ownsFd && line.inFd >= 0) close(line.inFd);
     line = Line{};
+}
+
+void Recheck() {
+    if (!line.open || line.down || line.stdio) return;
+    for (int i = 0; i < line.ttyCount; ++i) {
+        termios now{};
+        if (tcgetattr(line.ttys[i].fd, &now) != 0) continue;
+        // Set again only where something changed them: a change of modes may make a driver flush.
+        if (!SameModes(now, line.ttys[i].raw)) SetTty(line.ttys[i].fd, line.ttys[i].raw);
+        RaiseDtrRts(line.ttys[i].fd);
+    }
 }
 
 void FlushInput() {

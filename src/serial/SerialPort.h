@@ -14,11 +14,16 @@ namespace SerialPort {
 
 // port 1-4 (0 leaves the line closed), irq (unused on Linux), 8 data bits, no parity, speed 0 keeps the
 // line's speed, flowControl 3 turns on both XON/XOFF (bit 1) and RTS/CTS (bit 2). A device that cannot be
-// opened throws DoorError 68; when it is the device the line was last open on (the line re-check), the
-// line is open and down instead, since the caller has gone with it.
+// opened throws DoorError 68; when it is the device the line was last open on (a re-open), the line is
+// open and down instead, since the caller has gone with it.
 void Open(int port, int irq, int dataBits, int parity, int32_t speed, int flowControl);
 // Gives the line back as it was found at Open; never hangs up.
 void Close();
+// The time watch's re-check of an open line: a device's modes, if something has changed them since
+// Open, are set again and DTR and RTS raised again. Nothing is closed, nothing the line holds (the
+// caller's bytes in, output held back, the telnet negotiation) is dropped, and no wait is made; the
+// carrier is CarrierLost's to look at. A stdio line is the BBS's and is left as it is.
+void Recheck();
 void FlushInput();
 int ByteAvailable();
 // The oldest waiting byte; 0 when none waits. A call that has just written held-back output takes in

@@ -1,12 +1,14 @@
 // How long the input loop may sleep. With a sysop screen the status clock is due every second; with
 // none, nothing in the loop can change before the next moment something is due: the call's time-out,
-// the inactivity limit, the caller's time running out, or the re-check of a device line.
+// the inactivity limit, or the caller's time running out. The line re-check is no moment to wake for:
+// the wait watches the line itself and wakes when it hangs up (a modem line whose carrier drops is hung
+// up by its driver), and the re-check, which closes nothing, is made by the turns that fall in its
+// windows.
 #include <algorithm>
 
 #include "console/Clock.h"
 #include "console/ConsoleSocket.h"
 #include "console/LocalTerminal.h"
-#include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "terminal/Terminal.h"
 
@@ -18,13 +20,6 @@ constexpr int32_t kDay = 86400;
 constexpr int kMarginMs = 5;
 // Even with nothing due, the door looks at itself once an hour.
 constexpr int32_t kLongestWaitSeconds = 3600;
-
-// The line re-check closes and re-opens a device; a stdio line is only looked at, and the wait itself
-// wakes when that line hangs up, so only a device's re-check is a moment to wake for.
-bool RecheckIsDue() {
-    return SerialPort::IsOpen() && !SerialPort::IsStdio() &&
-           (session.localOnly == 0 || session.connectSpeed != "LOCAL");
-}
 
 }  // namespace
 
@@ -41,14 +36,6 @@ int InputWaitMs(int32_t callStart, int32_t timeoutSeconds) {
     if (timeoutSeconds != 0) due = std::min(due, timeoutSeconds + 1 - SecondsSince(now, callStart));
     const int32_t idle = SecondsSince(now, session.lastActivity);
     due = std::min(due, InactivityLimitSeconds() + 1 - idle);
-    if (RecheckIsDue()) {
-        if ((idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115))
-            due = std::min(due, 1);
-        else if (idle < 50)
-            due = std::min(due, 50 - idle);
-        else if (idle < 110)
-            due = std::min(due, 110 - idle);
-    }
     // The time left falls by at most a minute each minute: below 2 no sooner than at the start of the
     // minute (minutesLeft - 1) minutes on.
     if (session.minutesLeft >= 2) due = std::min(due, (session.minutesLeft - 1) * 60 - now % 60);

@@ -25,15 +25,14 @@ std::string MinutesText(int limit) {
 
 bool InRecheckWindow(int32_t idle) { return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115); }
 
-// Close and re-open the line and look at the carrier. A stdio line is never closed (it is the
-// BBS's descriptor): it is only looked at.
+// The line re-check: the line is looked at where it stands, closing nothing and waiting for nothing, so
+// that a key typed meanwhile is neither lost nor kept waiting (a device's modes are set again if
+// something changed them). A run that counted as local has its line opened now, and is remote from here.
 void RecheckLine() {
-    SerialPort::ArmCarrierEvent(false);
-    if (SerialPort::IsOpen() && !SerialPort::IsStdio()) {
-        SerialPort::Close();
-        WaitSeconds(2);
-    }
-    if (!SerialPort::IsOpen()) OpenCallerLine();
+    if (SerialPort::IsOpen())
+        SerialPort::Recheck();
+    else
+        OpenCallerLine();
     if (SerialPort::CarrierLost()) throw CarrierLostEvent{};
     SerialPort::ArmCarrierEvent(true);
     session.localOnly = 0;

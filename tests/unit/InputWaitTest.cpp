@@ -44,22 +44,27 @@ TEST_F(InputWait, SleepsUntilTheNearestDeadline) {
     }
 }
 
-TEST_F(InputWait, ADeviceLineWakesForItsRecheckAStdioLineDoesNot) {
-    session.lastActivity = kNow - 20;
-    ExpectDueIn(InputWaitMs(kNow - 20, 0), 281);  // stdio: the hang-up wakes the wait by itself
-
+// The line re-check closes nothing and the wait watches the line itself: no line wakes for it, neither
+// before nor inside its windows.
+TEST_F(InputWait, NoLineWakesForItsRecheck) {
     int master = -1, slave = -1;
     char name[128];
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    setenv("MARLSTONE_COM1", name, 1);
-    SerialPort::Open(1, 0, 8, 0, 0, 3);
-    ExpectDueIn(InputWaitMs(kNow - 20, 0), 30);
-    session.lastActivity = kNow - 52;
-    ExpectDueIn(InputWaitMs(kNow - 52, 0), 1);  // inside the window: every second, as with a screen
-    session.lastActivity = kNow - 60;
-    ExpectDueIn(InputWaitMs(kNow - 60, 0), 50);
-    session.lastActivity = kNow - 120;
-    ExpectDueIn(InputWaitMs(kNow - 120, 0), 181);
+    const struct {
+        const char* what;
+        const char* device;  // MARLSTONE_COM1, or nullptr for the test's own line (stdio)
+    } lines[] = {{"stdio", nullptr}, {"line device", name}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.what);
+        if (l.device) {
+            setenv("MARLSTONE_COM1", l.device, 1);
+            SerialPort::Open(1, 0, 8, 0, 0, 3);
+        }
+        for (int32_t idle : {20, 50, 52, 60, 110, 120}) {
+            session.lastActivity = kNow - idle;
+            ExpectDueIn(InputWaitMs(kNow - idle, 0), 301 - idle);
+        }
+    }
     SerialPort::Close();
     unsetenv("MARLSTONE_COM1");
     close(master);

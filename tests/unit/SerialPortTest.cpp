@@ -22,7 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeClock.h"
+#include "console/Clock.h"
+#include "session/DoorSession.h"
 #include "session/Endings.h"
+#include "terminal/Terminal.h"
 #include "TestLine.h"
 
 namespace {
@@ -306,6 +310,41 @@ TEST_F(PtyLine, ReopenOfAVanishedDeviceIsADroppedLine) {
     ASSERT_NO_THROW(SerialPort::Open(1, 0, 8, 0, 0, 3));
     EXPECT_TRUE(SerialPort::IsOpen());
     EXPECT_EQ(SerialPort::CarrierLost(), 1);
+}
+
+// The time watch's re-check, 51 seconds after the last key, on a line device: the caller's bytes already
+// taken in and those still in the terminal are all read after it, the modes something changed behind
+// the door's back are raw again, and the line goes on both ways. A line found down there is carrier loss.
+TEST_F(PtyLine, TheRecheckKeepsWhatTheLineHoldsAndSetsItsModesAgain) {
+    FakeClockScope clock;
+    ResetSession();
+    session.minutesLeft = 60;
+    session.commPort = 1;
+    setenv("MARLSTONE_COM1", slaveName.c_str(), 1);
+    SerialPort::Open(1, 0, 8, 0, 0, 3);
+    SerialPort::ArmCarrierEvent(true);
+    WriteAll(master, "abc");
+    pollfd p{slave, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    ASSERT_EQ(SerialPort::ReadByte(), 'a');  // "bc" waits in the line's buffer
+    termios cooked = Now();
+    cooked.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &cooked), 0);
+
+    int32_t lastActivity = TimeOfDaySeconds() - 51;
+    ASSERT_NO_THROW(WatchTime(lastActivity));
+    EXPECT_EQ(Now().c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(ReadAllBytes(), "bc");
+    WriteAll(master, "d");
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    EXPECT_EQ(ReadAllBytes(), "d");
+    SerialPort::SendString("e");
+    EXPECT_EQ(ReadExactly(master, 1), "e");
+    EXPECT_EQ(session.localOnly, 0);
+
+    close(master);
+    master = -1;
+    EXPECT_THROW(WatchTime(lastActivity), CarrierLostEvent);
 }
 
 // The BBS hands the door a pty as its standard input and output.
