@@ -94,6 +94,11 @@ struct Inherited {
     int fd = -1;
     Telnet::State telnet = Telnet::LineState();
     bool greeted = false;
+    // Telnet's own bytes the connection has not taken yet: the rest of a command partly sent, then whole
+    // commands, at most one answer for each option and side (Telnet::Decode keeps them so). A client
+    // that reads nothing therefore holds a few bytes here, never an answer for each of its requests.
+    std::string commandRest;
+    std::string commands;
 };
 Inherited inherited;
 
@@ -248,27 +253,33 @@ void Keep(const uint8_t* bytes, size_t n, bool store) {
     }
 }
 
-// A client that reads nothing for this many waits loses the answers rather than holding the door.
-constexpr int kTelnetCommandWaits = 20;
-
 // Telnet's own bytes (the offer, the answers to the client) go out ahead of anything queued after them,
-// without waiting on a caller's XOFF: they are the connection's, not the caller's data.
-void SendTelnetCommands(const std::string& bytes) {
-    size_t sent = 0;
-    for (int waits = 0; sent < bytes.size() && !line.down && waits < kTelnetCommandWaits;) {
-        ssize_t n = send(line.outFd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            sent += size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{line.outFd, POLLOUT, 0};
-            poll(&p, 1, kWaitSliceMs);
-            ++waits;
-        } else {
+// without waiting on a caller's XOFF: they are the connection's, not the caller's data. Never waited
+// for: what the connection does not take now stays for the next look at the line or the next output.
+void SendTelnetCommands() {
+    while (!line.down) {
+        std::string& bytes = inherited.commandRest.empty() ? inherited.commands : inherited.commandRest;
+        if (bytes.empty()) return;
+        ssize_t n = send(line.outFd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n <= 0) {
             line.down = true;
+            return;
         }
+        size_t sent = size_t(n);
+        if (&bytes == &inherited.commands && sent % Telnet::kCommandSize != 0) {
+            // A command cut short is finished, as it stands, before any other.
+            size_t end = sent - sent % Telnet::kCommandSize + Telnet::kCommandSize;
+            inherited.commandRest = bytes.substr(sent, end - sent);
+            sent = end;
+        }
+        bytes.erase(0, sent);
     }
 }
+
+// Telnet's own bytes are still waiting for the connection: the caller's data waits behind them.
+bool TelnetCommandsWait() { return line.telnet && !(inherited.commandRest.empty() && inherited.commands.empty()); }
 
 // The caller's bytes as read, taken out of their telnet framing where the line has it.
 void Received(const uint8_t* bytes, size_t n, bool store) {
@@ -276,9 +287,10 @@ void Received(const uint8_t* bytes, size_t n, bool store) {
         Keep(bytes, n, store);
         return;
     }
-    std::string data, replies;
-    Telnet::Decode(inherited.telnet, std::string_view(reinterpret_cast<const char*>(bytes), n), data, replies);
-    if (!replies.empty()) SendTelnetCommands(replies);
+    std::string data;
+    Telnet::Decode(inherited.telnet, std::string_view(reinterpret_cast<const char*>(bytes), n), data,
+                   inherited.commands);
+    SendTelnetCommands();
     Keep(reinterpret_cast<const uint8_t*>(data.data()), data.size(), store);
 }
 
@@ -305,6 +317,11 @@ constexpr int64_t kFreshLookNs = 1000000;
 // faster than the door reads costs one read for many bytes, not one for each.
 constexpr size_t kLowWater = kBufferSize / 2;
 
+// Bytes that leave nothing in the buffer (a telnet client's requests) would keep one look reading for as
+// long as the caller sends: a look makes at most this many reads, and the door's turn (the line signals,
+// the clock) comes between two looks however fast the caller sends.
+constexpr int kReadsAtOneLook = 8;
+
 // Takes into the buffer what the descriptor holds, never more than fits: the rest stays with the kernel,
 // whose own flow control then holds the caller back. Eager: whatever the buffer holds (output that is
 // waiting must see the caller's XOFF behind type-ahead); otherwise only below the low-water mark.
@@ -317,7 +334,7 @@ void Fill(bool eager = true, bool readable = false, short events = POLLIN) {
         line.drainedAtNs = 0;
         if (fresh) return;
     }
-    while (line.count < kBufferSize) {
+    for (int reads = 0; line.count < kBufferSize && reads < kReadsAtOneLook; ++reads) {
         if (!readable) {
             pollfd p{line.inFd, POLLIN | POLLRDHUP, 0};
             int ready = poll(&p, 1, 0);
@@ -410,7 +427,8 @@ void OpenInherited(int32_t speed, int flowControl) {
     line.telnet = inherited.kind == int(HandleKind::kTelnet);
     if (line.telnet && !inherited.greeted) {
         inherited.greeted = true;
-        SendTelnetCommands(Telnet::Greeting(inherited.telnet));
+        inherited.commands += Telnet::Greeting(inherited.telnet);
+        SendTelnetCommands();
     }
 }
 
@@ -418,6 +436,7 @@ void OpenInherited(int32_t speed, int flowControl) {
 // found down drops what is left; armed, that is the carrier-lost event. lookedAt: the input loop's own
 // look at the line, just made, serves for the first piece.
 void WriteOutput(bool mayThrow, bool lookedAt = false) {
+    if (line.open && line.telnet) SendTelnetCommands();
     if (!line.open || line.output.empty()) return;
     // Taken out of the line: what is queued while this waits (the session's last words) is the next write's.
     const std::string text = std::move(line.output);
@@ -435,7 +454,8 @@ void WriteOutput(bool mayThrow, bool lookedAt = false) {
             }
             lookAtLine = false;
         }
-        if (!line.heldByCaller) {
+        if (line.telnet) SendTelnetCommands();
+        if (!line.heldByCaller && !TelnetCommandsWait()) {
             ssize_t n = WriteSome(text.data() + sent, std::min(text.size() - sent, kWriteChunk));
             if (n > 0) {
                 sent += size_t(n);
@@ -465,7 +485,7 @@ void WriteOutput(bool mayThrow, bool lookedAt = false) {
         }
         bool room = line.count < kBufferSize;
         bool overrun = !room && (line.heldByCaller || line.kernelFlow);
-        pollfd p[2] = {{line.outFd, short(line.heldByCaller ? 0 : POLLOUT), 0},
+        pollfd p[2] = {{line.outFd, short(line.heldByCaller && !TelnetCommandsWait() ? 0 : POLLOUT), 0},
                        {line.inFd, POLLIN | POLLRDHUP, 0}};
         int ready = poll(p, (room || overrun) ? 2 : 1, kWaitSliceMs);
         if (ready > 0 && overrun && (p[1].revents & POLLIN) && !(p[0].revents & POLLOUT)) ReadSome(kBufferSize, false);

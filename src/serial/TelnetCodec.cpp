@@ -20,6 +20,21 @@ void Say(std::string& replies, uint8_t verb, uint8_t option) {
     replies += char(option);
 }
 
+// An answer takes the place of one still waiting for the same option on the same side (WILL and WONT are
+// the door's side, DO and DONT the client's): the client is owed where the option stands now, once. So a
+// client that asks again and again without reading what it is sent is owed one answer an option.
+void Answer(std::string& replies, uint8_t verb, uint8_t option) {
+    const bool ours = verb == kWill || verb == kWont;
+    for (size_t at = 0; at + kCommandSize <= replies.size(); at += kCommandSize) {
+        const uint8_t waiting = uint8_t(replies[at + 1]);
+        if (uint8_t(replies[at + 2]) == option && (waiting == kWill || waiting == kWont) == ours) {
+            replies[at + 1] = char(verb);
+            return;
+        }
+    }
+    Say(replies, verb, option);
+}
+
 // One side's answer to a request to switch an option on or off.
 void Negotiate(State& state, uint8_t verb, uint8_t option, std::string& replies) {
     bool ours = verb == kDo || verb == kDont;
@@ -30,15 +45,15 @@ void Negotiate(State& state, uint8_t verb, uint8_t option, std::string& replies)
     if (!supported) {
         // Not tracked, so always off: a request to switch it on is refused, a request to switch it off
         // is where it is already.
-        if (on) Say(replies, refuse, option);
+        if (on) Answer(replies, refuse, option);
         return;
     }
     Option& where = ours ? state.us[option] : state.them[option];
     if (on) {
-        if (where == Option::kNo) Say(replies, agree, option);
+        if (where == Option::kNo) Answer(replies, agree, option);
         where = Option::kYes;
     } else {
-        if (where == Option::kYes) Say(replies, refuse, option);
+        if (where == Option::kYes) Answer(replies, refuse, option);
         where = Option::kNo;  // from kWantYes: our offer refused, which needs no answer
     }
 }

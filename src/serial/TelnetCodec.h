@@ -4,6 +4,7 @@
 // one Enter. The state carries a sequence split across reads. No descriptor is touched here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ constexpr uint8_t kWont = 252;
 constexpr uint8_t kWill = 251;
 constexpr uint8_t kSb = 250;
 constexpr uint8_t kSe = 240;
+// Every command the door sends is three bytes: IAC, a verb, an option.
+constexpr size_t kCommandSize = 3;
 
 constexpr uint8_t kBinary = 0;
 constexpr uint8_t kEcho = 1;
@@ -45,7 +48,10 @@ std::string Greeting(State& state);
 // session: a repeated answer then needs no answer of its own. Enter is not folded.
 State AgreedState();
 
-// The bytes of one read: the caller's data is appended to `data`, the answers due to `replies`.
+// The bytes of one read: the caller's data is appended to `data`, the answers due to `replies`, which
+// holds the commands not yet sent (whole ones). An answer for an option whose answer is still waiting
+// there on the same side takes its place, so `replies` never holds more than one answer an option and
+// side however often the client asks.
 void Decode(State& state, std::string_view in, std::string& data, std::string& replies);
 // The bytes to send for `out`: every 255 doubled.
 std::string Escape(std::string_view out);

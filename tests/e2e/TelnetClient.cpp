@@ -1,5 +1,5 @@
 // The harness's telnet client: negotiation answered once, commands and subnegotiation taken out, 255
-// doubled and undoubled, and the two sides closed together.
+// doubled and undoubled, and the two sides closed together; or a client that floods and reads nothing.
 #include "TelnetClient.h"
 
 #include <arpa/inet.h>
@@ -51,15 +51,42 @@ struct Decoder {
     std::string command;  // the command being read, for the record
 };
 
+// One piece of the flood sent as far as the connection takes it now; false when the door is gone.
+bool SendFlood(TelnetClient& client, std::string& piece) {
+    if (piece.empty()) {
+        std::lock_guard guard(client.lock);
+        while (piece.size() < 65536) piece += client.flood;
+    }
+    ssize_t n = send(client.socket, piece.data(), piece.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    std::lock_guard guard(client.lock);
+    client.flooded += size_t(n);
+    return true;
+}
+
 void Run(TelnetClient& client) {
     Decoder d;
     char buffer[16384];
+    std::string floodPiece;
     for (;;) {
-        pollfd p[3] = {{client.tty, POLLIN, 0}, {client.socket, POLLIN | POLLRDHUP, 0}, {client.wake[0], POLLIN, 0}};
+        bool flooding;
+        {
+            std::lock_guard guard(client.lock);
+            flooding = !client.flood.empty();
+        }
+        pollfd p[3] = {{client.tty, POLLIN, 0},
+                       {client.socket, short(flooding ? POLLOUT : POLLIN | POLLRDHUP), 0},
+                       {client.wake[0], POLLIN, 0}};
         if (poll(p, 3, -1) < 0 && errno != EINTR) break;
         {
             std::lock_guard guard(client.lock);
             if (client.stop) break;
+        }
+        if (p[2].revents & POLLIN) (void)!read(client.wake[0], buffer, sizeof buffer);
+        if (flooding) {
+            if (p[0].revents & (POLLHUP | POLLERR)) break;  // the caller hung up
+            if ((p[1].revents & (POLLOUT | POLLHUP | POLLERR)) && !SendFlood(client, floodPiece)) break;
+            continue;
         }
         if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t n = read(client.tty, buffer, sizeof buffer);
@@ -160,6 +187,19 @@ TelnetClient::~TelnetClient() {
     }
     for (int fd : {tty, socket, wake[0], wake[1]})
         if (fd >= 0) close(fd);
+}
+
+void StartFlood(TelnetClient& client, const std::string& bytes) {
+    {
+        std::lock_guard guard(client.lock);
+        client.flood = bytes;
+    }
+    (void)!write(client.wake[1], "f", 1);
+}
+
+size_t Flooded(TelnetClient& client) {
+    std::lock_guard guard(client.lock);
+    return client.flooded;
 }
 
 bool ConnectOverLoopback(int& clientEnd, int& doorEnd) {

@@ -23,6 +23,8 @@ struct TelnetClient {
     mutable std::mutex lock;
     std::string commands;  // every telnet command the door sent, as sent
     std::string answers;   // every answer sent back
+    std::string flood;     // once set: the client reads nothing more and sends these bytes over and over
+    size_t flooded = 0;    // bytes of the flood the connection has taken
 
     TelnetClient() = default;
     TelnetClient(const TelnetClient&) = delete;
@@ -32,6 +34,12 @@ struct TelnetClient {
 
 // Takes both descriptors over and starts the client.
 bool StartTelnetClient(TelnetClient& client, int tty, int socket, bool refuseBinary);
+
+// From now on the client stops reading what the door sends and sends `bytes` again and again, as fast as
+// the connection takes them, until the door is gone.
+void StartFlood(TelnetClient& client, const std::string& bytes);
+// How many bytes of the flood the connection has taken so far.
+size_t Flooded(TelnetClient& client);
 
 // A connected pair of TCP sockets over 127.0.0.1 on an ephemeral port: the client's end and the end the
 // door is given.

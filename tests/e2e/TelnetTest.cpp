@@ -210,6 +210,42 @@ TEST(Telnet, TheConnectionClosedEndsTheDoorThroughCarrierLoss) {
     }
 }
 
+// A client that stops reading and asks for an option over and over (IAC DO 99, which the door refuses):
+// its requests must not hold the door. The BBS's hang-up signal, SIGTERM, and the caller's time running
+// out (under a clock sixty times as fast, with three minutes left) still end the session as at a prompt,
+// through the carrier-loss path or the time limit's, with nothing logged and the drop file as it was.
+TEST(Telnet, AClientThatFloodsRequestsAndReadsNothingCannotHoldTheDoor) {
+    const struct {
+        const char* what;
+        int signal;  // 0: the time limit ends it
+        const char* minutes;
+    } cases[] = {{"hang-up", SIGHUP, "60"}, {"SIGTERM", SIGTERM, "60"}, {"time limit", 0, "3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node node;
+        std::vector<std::string> lines = Door32(2, 40);
+        lines[8] = c.minutes;
+        UseDoor32(node, lines);
+        std::string door32 = ReadFile(node.Path("door32.sys"));
+        StartOptions options = TelnetOptions(node);
+        if (c.signal == 0) options = UnderFaketime(options, "+0 x60");
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(options));
+        ASSERT_TRUE(ReachMenu(door));
+        StartFlood(*door.telnet, B({IAC, DO, 99}));
+        // Long enough for the door's answers to fill the connection, were each request answered.
+        auto start = std::chrono::steady_clock::now();
+        while (Flooded(*door.telnet) < (size_t(32) << 20) && std::chrono::steady_clock::now() - start < std::chrono::seconds(4))
+            usleep(10000);
+        if (c.signal != 0) door.Signal(c.signal);
+        ExitResult exit = door.WaitExit(c.signal != 0 ? 10 : 30);
+        EXPECT_TRUE(exit.ended && exit.code == 0) << exit.Describe() << " after " << Flooded(*door.telnet)
+                                                  << " bytes of requests\n" << door.Describe();
+        EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+        EXPECT_EQ(ReadFile(node.Path("door32.sys")), door32);
+    }
+}
+
 // A package may write a handle that means nothing to the door: the line is then the stdio line, as for
 // any other drop file, and the sysop reads why on standard error.
 TEST(Telnet, AHandleThatCannotBeUsedLeavesTheLineRules) {

@@ -89,6 +89,40 @@ TEST(TelnetCodec, NegotiationIsAnsweredOnceAndAnswersAreNotAnswered) {
         true);
 }
 
+// A client that reads nothing never gets its answers: they stay in `replies`, which holds one an option
+// and side, the option's latest, however often it asks. Once sent, the next request is answered again.
+TEST(TelnetCodec, AnswersStillWaitingAreOneAnOptionHoweverOftenTheClientAsks) {
+    const struct {
+        const char* what;
+        std::string request;
+        std::string owed;
+    } cases[] = {
+        {"an option the door will not do", B({IAC, DO, 99}), B({IAC, WONT, 99})},
+        {"an option the client may not do", B({IAC, WILL, 99}), B({IAC, DONT, 99})},
+        {"both sides of one option", B({IAC, DO, 99, IAC, WILL, 99}), B({IAC, WONT, 99, IAC, DONT, 99})},
+        {"echo switched on and off: off is owed", B({IAC, DO, ECHO, IAC, DONT, ECHO}), B({IAC, WONT, ECHO})},
+        {"two options", B({IAC, DO, 99, IAC, DO, LINEMODE}), B({IAC, WONT, 99, IAC, WONT, LINEMODE})},
+    };
+    for (const auto& c : cases) {
+        Telnet::State state = Telnet::LineState();
+        Telnet::Greeting(state);
+        std::string flood;
+        while (flood.size() < 6 * 2048) flood += c.request;
+        std::string data, replies;
+        for (size_t at = 0; at < flood.size(); at += 2048) Telnet::Decode(state, flood.substr(at, 2048), data, replies);
+        EXPECT_EQ(replies, c.owed) << c.what;
+        EXPECT_EQ(data, "") << c.what;
+    }
+    Telnet::State state = Telnet::LineState();
+    Telnet::Greeting(state);
+    std::string data, replies;
+    Telnet::Decode(state, B({IAC, DO, 99, IAC, DO, 99}), data, replies);
+    EXPECT_EQ(replies, B({IAC, WONT, 99}));
+    replies.clear();
+    Telnet::Decode(state, B({IAC, DO, 99}), data, replies);
+    EXPECT_EQ(replies, B({IAC, WONT, 99}));
+}
+
 TEST(TelnetCodec, ALineNotYetGreetedAgreesToWhatItSpeaks) {
     RunCases(
         {
