@@ -363,7 +363,7 @@ TEST(SysopConsole, TimeTakenAwayEndsTheSession) {
 }
 
 // Under a clock sixty times as fast, the intro's pause waits out the limit in seconds. On the way the
-// door re-checks its line (closed and opened again at 50 and 110 seconds idle) and keeps the caller.
+// door re-checks its line (looked at where it stands at 50 and 110 seconds idle) and keeps the caller.
 TEST(SysopConsole, IdleCallerIsTimedOutAfterFiveMinutes) {
     Node node;
     WriteNode7(node);

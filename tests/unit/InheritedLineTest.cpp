@@ -147,7 +147,7 @@ TEST_F(InheritedLine, TelnetLineOffersFramesAndAnswers) {
     EXPECT_EQ(ReadBytes(1), "q");
     EXPECT_EQ(ReadExactly(tcp.client, 3), B({255, 254, 31}));  // DONT NAWS, nothing else
 
-    // The time watch's re-check closes and re-opens the line: the socket stays, the offer is not made again.
+    // Closed and opened again, the line keeps its socket, and the offer is not made again.
     SerialPort::Close();
     EXPECT_GE(fcntl(tcp.served, F_GETFD), 0);
     SerialPort::Open(1, 0, 8, 0, 0, 3);
