@@ -325,38 +325,41 @@ constexpr int kReadsAtOneLook = 8;
 // Takes into the buffer what the descriptor holds, never more than fits: the rest stays with the kernel,
 // whose own flow control then holds the caller back. Eager: whatever the buffer holds (output that is
 // waiting must see the caller's XOFF behind type-ahead); otherwise only below the low-water mark.
-// readable: a poll has just said so, with these events.
-void Fill(bool eager = true, bool readable = false, short events = POLLIN) {
-    if (!line.open || line.inFd < 0 || line.down) return;
-    if (!eager && line.count > kLowWater) return;
+// readable: a poll has just said so, with these events. How many bytes were read (telnet's included).
+size_t Fill(bool eager = true, bool readable = false, short events = POLLIN) {
+    if (!line.open || line.inFd < 0 || line.down) return 0;
+    if (!eager && line.count > kLowWater) return 0;
     if (!eager && !readable && line.drainedAtNs != 0) {
         bool fresh = MonotonicNs() - line.drainedAtNs < kFreshLookNs;
         line.drainedAtNs = 0;
-        if (fresh) return;
+        if (fresh) return 0;
     }
+    size_t taken = 0;
     for (int reads = 0; line.count < kBufferSize && reads < kReadsAtOneLook; ++reads) {
         if (!readable) {
             pollfd p{line.inFd, POLLIN | POLLRDHUP, 0};
             int ready = poll(&p, 1, 0);
             if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) return;
+            if (ready <= 0) return taken;
             if (!(p.revents & POLLIN)) {
                 line.down = true;
-                return;
+                return taken;
             }
             events = p.revents;
         }
         readable = false;
         size_t room = kBufferSize - line.count;
         size_t got = ReadSome(room, true);
-        if (got == 0) return;
+        taken += got;
+        if (got == 0) return taken;
         if (got < room) {
             // All there was is in; a hang-up that came with it is the line's end.
             if (events & (POLLHUP | POLLRDHUP)) line.down = true;
             line.drainedAtNs = MonotonicNs();
-            return;
+            return taken;
         }
     }
+    return taken;
 }
 
 // One look at both descriptors: the caller's bytes (an XOFF among them) are taken in, and a hang-up on
@@ -591,8 +594,7 @@ void FlushInput() {
     }
     // A source that never runs dry (a fast sender) must not keep us here.
     for (int round = 0; round < 32 && !line.down; ++round) {
-        Fill();
-        if (line.count == 0) break;
+        if (Fill() == 0) break;
         line.head = 0;
         line.count = 0;
     }
