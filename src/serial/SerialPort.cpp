@@ -426,7 +426,7 @@ void OpenInherited(int32_t speed, int flowControl) {
         return;
     }
     StartLine(inherited.fd, inherited.fd, false, speed, flowControl);
-    line.ownsFd = false;  // the BBS's, and needed again at the re-open
+    line.ownsFd = false;  // the BBS's: Close leaves it open
     line.telnet = inherited.kind == int(HandleKind::kTelnet);
     if (line.telnet && !inherited.greeted) {
         inherited.greeted = true;
