@@ -99,11 +99,13 @@ std::string WrittenLine(const Line& line) {
     return WrittenField(line.field);
 }
 
-// "COM1" to "COM4", with or without the colon; anything else on line 29 is a local login.
+// "COM1" to "COM4", with or without the colon, in any letter case (DOS device names are); anything else
+// on line 29 is a local login.
 int16_t PortNumber(const std::string& portName) {
+    std::string given = Upper(portName);
     for (int16_t port = 1; port <= 4; ++port) {
         std::string name = "COM" + std::to_string(port);
-        if (portName == name || portName == name + ":") return port;
+        if (given == name || given == name + ":") return port;
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/DosText.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"
@@ -90,10 +91,12 @@ std::string WrittenLine(const Line& line) {
     return WrittenField(line.field);
 }
 
-// The port names of a remote caller, in port order; anything else on line 1 is a local login.
+// The port names of a remote caller, in port order, in any letter case (a DOS device name is the same
+// name in small letters); anything else on line 1 is a local login.
 int16_t PortNumber(const std::string& portName) {
+    std::string name = Upper(portName);
     for (int16_t port = 1; port <= 4; ++port)
-        if (portName == "COM" + std::to_string(port) + ":") return port;
+        if (name == "COM" + std::to_string(port) + ":") return port;
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/Clock.h"
+#include "dos/DosText.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"
@@ -60,16 +61,18 @@ std::string WrittenLine(const Line& line) {
     return WrittenField(line.field);
 }
 
-// "COM0" is a caller at the BBS's own keyboard; a name the door does not know still means port 1.
+// "COM0" is a caller at the BBS's own keyboard; a name the door does not know still means port 1. Port
+// names count in any letter case, as DOS device names do.
 void TakePort() {
     session.commPort = 1;
-    if (session.portName == "COM0") {
+    std::string name = Upper(session.portName);
+    if (name == "COM0") {
         session.localOnly = 1;
         session.connectSpeed = "LOCAL";
         return;
     }
     for (int16_t port = 1; port <= 4; ++port)
-        if (session.portName == "COM" + std::to_string(port)) {
+        if (name == "COM" + std::to_string(port)) {
             session.localOnly = 0;
             session.commPort = port;
         }

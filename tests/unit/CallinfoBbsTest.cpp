@@ -179,7 +179,7 @@ TEST_F(Callinfo, PortAndLocalLogin) {
         int16_t localOnly;
     } cases[] = {
         {29, "COM1", 1, "19200", 0},  {29, "COM2:", 2, "19200", 0}, {29, "COM4:", 4, "19200", 0},
-        {29, "com2", 0, "LOCAL", 1},  {29, " COM1", 0, "LOCAL", 1}, {29, "COM5", 0, "LOCAL", 1},
+        {29, "com2", 2, "19200", 0},  {29, "Com3:", 3, "19200", 0}, {29, " COM1", 0, "LOCAL", 1}, {29, "COM5", 0, "LOCAL", 1},
         {29, "COM0:", 0, "LOCAL", 1}, {29, "", 0, "LOCAL", 1},      {28, " local ", 2, "LOCAL", 1},
         {28, "LOCAL BBS", 2, "19200", 0},
     };

@@ -232,6 +232,7 @@ TEST_F(DoorSys, ReadsLfOnlyAndCrOnlyFilesAlike) {
     }
 }
 
+// DOS device names are the same names in small letters.
 TEST_F(DoorSys, OnlyTheFourComPortsMakeARemoteCaller) {
     struct Case {
         const char* line1;
@@ -240,7 +241,8 @@ TEST_F(DoorSys, OnlyTheFourComPortsMakeARemoteCaller) {
         const char* connectSpeed;
     } cases[] = {
         {"COM1:", 1, 0, "19200"}, {"COM4:", 4, 0, "19200"},   {" COM3: ", 3, 0, "19200"},
-        {"COM0:", 0, 1, "LOCAL"}, {"com2:", 0, 1, "LOCAL"},   {"COM2", 0, 1, "LOCAL"},
+        {"COM0:", 0, 1, "LOCAL"}, {"com2:", 2, 0, "19200"},   {"Com4:", 4, 0, "19200"},
+        {"com0:", 0, 1, "LOCAL"}, {"COM2", 0, 1, "LOCAL"},
         {"COM5:", 0, 1, "LOCAL"}, {"LOCAL", 0, 1, "LOCAL"},   {"", 0, 1, "LOCAL"},
     };
     for (const Case& c : cases) {

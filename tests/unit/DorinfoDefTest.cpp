@@ -126,7 +126,9 @@ TEST_F(Dorinfo, PortAndSpeedDecideTheLine) {
         {"COM1", "2400 BAUD,N,8,1", 1, 0, "2400", "COM1"},
         {"COM4", "2400 BAUD,N,8,1", 4, 0, "2400", "COM4"},
         {"COM5", "2400 BAUD,N,8,1", 1, 0, "2400", "COM5"},
-        {"com2", "2400 BAUD,N,8,1", 1, 0, "2400", "com2"},
+        // DOS device names are the same names in small letters; a local login goes back as "COM0".
+        {"com2", "2400 BAUD,N,8,1", 2, 0, "2400", "com2"},
+        {"Com0", "2400 BAUD,N,8,1", 1, 1, "LOCAL", "COM0"},
         {"COM2 ", "2400 BAUD,N,8,1", 1, 0, "2400", "COM2 "},
         {"", "2400 BAUD,N,8,1", 1, 0, "2400", ""},
         // No blank on line 5: no speed at all, and a remote caller.
