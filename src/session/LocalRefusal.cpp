@@ -17,17 +17,28 @@
 
 namespace {
 
-// The line of each format that made the session local: the port where the format has one, else the
-// connect speed. Line 0: a binary file, whose speed field is shown as read.
-struct PortLine {
+// The line of each format that made the session local, worked out from what its reader took from it:
+// where a format has two or three lines that can say so, the one its reader let decide. Line 0: a
+// binary file, whose speed field is shown as read.
+struct JudgedLine {
     int kind;
-    int line;
+    int (*line)();
 };
 
-const PortLine kPortLines[] = {
-    {kDoorSys, 1},  {kUserinfoDat, 1}, {kDorinfoDef, 4}, {kCallinfoBbs, 29}, {kChainTxt, 20},
-    {kSfdoorsDat, 5}, {kGtuserBbs, 1},  {kTribbsSys, 13}, {kPcboardSys, 0},  {kUsersSys, 0},
-    {kDoor32Sys, 1},  // the comm type: 0 is local
+const JudgedLine kJudgedLines[] = {
+    {kDoorSys, [] { return session.commPort == 0 ? 1 : 2; }},  // the port, else a speed of LOCAL
+    // Its speed replaces the DOOR.SYS's, port and all.
+    {kUserinfoDat, [] { return 2; }},
+    {kDorinfoDef, [] { return Upper(session.portName) == "COM0" ? 4 : 5; }},  // else the baud line's LOCAL
+    // The port, else the local-login line, else the speed code.
+    {kCallinfoBbs, [] { return session.commPort == 0 ? 29 : Upper(Trim(session.callInfoLine28)) == "LOCAL" ? 28 : 2; }},
+    {kChainTxt, [] { return 20; }},
+    {kSfdoorsDat, [] { return 5; }},
+    {kGtuserBbs, [] { return 1; }},
+    {kTribbsSys, [] { return 13; }},
+    {kPcboardSys, [] { return 0; }},
+    {kUsersSys, [] { return 0; }},
+    {kDoor32Sys, [] { return session.door32CommType == 0 ? 1 : 3; }},  // comm type 0, else a speed of LOCAL
 };
 
 std::string FormatName(int kind) {
@@ -38,23 +49,17 @@ std::string FormatName(int kind) {
 // What the file says, as: line 1 "COM0:".
 std::string PortLineText() {
     int number = 0;
-    for (const PortLine& p : kPortLines)
-        if (p.kind == session.dropFileKind) number = p.line;
+    for (const JudgedLine& judged : kJudgedLines)
+        if (judged.kind == session.dropFileKind) number = judged.line();
     if (number == 0) return "connect speed \"" + session.connectSpeed + "\"";
-    std::string path = session.dropFileKind == kUserinfoDat ? DoorSysBeside(session.dropFilePath) : session.dropFilePath;
-    // CALLINFO.BBS says a local login on line 28 as well as by its port on line 29.
-    if (session.dropFileKind == kCallinfoBbs) {
-        if (Upper(Trim(session.callInfoLine28)) == "LOCAL") number = 28;
-    }
     std::string text;
     try {
-        DropFileText file = ReadDropFile(path);
+        DropFileText file = ReadDropFile(session.dropFilePath);
         if (size_t(number) <= file.lines.size()) text = Trim(file.lines[size_t(number) - 1]);
     } catch (const DoorError&) {
         // Read a moment ago; if it went since, the line's number alone still tells the sysop where to look.
     }
-    std::string where = session.dropFileKind == kUserinfoDat ? " of the DOOR.SYS beside it" : "";
-    return "line " + std::to_string(number) + where + " \"" + text + "\"";
+    return "line " + std::to_string(number) + " \"" + text + "\"";
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// Start-up's command-line and path rules, the time bookkeeping, the error log line and the farewell.
+// Start-up's command-line and path rules, the time bookkeeping, the error log line, the farewell and
+// the refusal of a local session on the caller's line.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "SessionFixture.h"
 #include "TempFolder.h"
 #include "dos/DosFiles.h"
+#include "dropfiles/DropFileTable.h"
 #include "session/Endings.h"
 #include "session/ErrorTrap.h"
 #include "session/Session.h"
@@ -168,6 +171,67 @@ TEST_F(ErrorTrapTest, AppendsOneLinePerFailureAndSendsTheCallerNothing) {
     EXPECT_EQ(lines[1].substr(0, 57), "Marlstone: ERROR #  53  in Line 0  ON 12-21-1992 AT 10:44");
     EXPECT_EQ(lines[2].substr(0, 38), "Marlstone: ERROR #  12  in Line 0  ON ");
     EXPECT_EQ(line->Received(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A drop file of `count` lines of "0", with the given lines (numbered from 1) changed.
+std::string DropFileLines(size_t count, const std::map<int, std::string>& changed) {
+    std::string bytes;
+    for (size_t n = 1; n <= count; ++n) {
+        auto it = changed.find(int(n));
+        bytes += (it != changed.end() ? it->second : "0") + "\r\n";
+    }
+    return bytes;
+}
+
+using LocalRefusal = SessionFixture;
+
+// A session its drop file calls local, on a stdio line, is refused naming the line that made it local:
+// where a format has more than one such line, the one its reader went by.
+TEST_F(LocalRefusal, NamesTheLineThatMadeTheSessionLocal) {
+    const std::string doorSysCom1 = DropFileLines(52, {{1, "COM1:"}, {2, "38400"}});
+    const struct {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        std::string beside;  // a DOOR.SYS beside it
+        const char* judged;
+    } cases[] = {
+        {"DOOR.SYS port", "DOOR.SYS", DropFileLines(52, {{1, "COM0:"}, {2, "38400"}}), "", "line 1 \"COM0:\""},
+        {"DOOR.SYS speed", "DOOR.SYS", DropFileLines(52, {{1, "COM1:"}, {2, "LOCAL"}}), "", "line 2 \"LOCAL\""},
+        {"USERINFO.DAT speed", "USERINFO.DAT", DropFileLines(19, {{1, "ADA CALLER"}, {2, "LOCAL"}}), doorSysCom1,
+         "line 2 \"LOCAL\""},
+        {"DORINFO1.DEF port", "DORINFO1.DEF", DropFileLines(12, {{4, "COM0"}, {5, "2400 BAUD,N,8,1"}}), "",
+         "line 4 \"COM0\""},
+        {"DORINFO1.DEF speed", "DORINFO1.DEF", DropFileLines(12, {{4, "COM1"}, {5, "LOCAL BAUD,N,8,1"}}), "",
+         "line 5 \"LOCAL BAUD,N,8,1\""},
+        {"CALLINFO.BBS speed code", "CALLINFO.BBS", DropFileLines(36, {{2, "5"}, {29, "COM1"}}), "", "line 2 \"5\""},
+        {"CALLINFO.BBS local login", "CALLINFO.BBS", DropFileLines(36, {{2, "3"}, {28, "LOCAL"}, {29, "COM1"}}), "",
+         "line 28 \"LOCAL\""},
+        {"CALLINFO.BBS port", "CALLINFO.BBS", DropFileLines(36, {{2, "3"}, {28, "LOCAL"}, {29, "COM0"}}), "",
+         "line 29 \"COM0\""},
+        {"DOOR32.SYS comm type", "DOOR32.SYS", DropFileLines(11, {{1, "0"}, {3, "38400"}}), "", "line 1 \"0\""},
+        {"DOOR32.SYS speed", "DOOR32.SYS", DropFileLines(11, {{1, "2"}, {3, "LOCAL"}}), "", "line 3 \"LOCAL\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetSession();
+        TempFolder folder;
+        WriteBytes(c.name, c.bytes);
+        if (!c.beside.empty()) WriteBytes("DOOR.SYS", c.beside);
+        session.dropFilePath = c.name;
+        const DropFileFormat* format = FindDropFileFormat(c.name);
+        ASSERT_NE(format, nullptr);
+        if (format->doorSysBeside) ReadDoorSysBeside();
+        format->read();
+        ASSERT_EQ(session.connectSpeed, "LOCAL");  // as start-up then judges it
+        EXPECT_THROW(RefuseLocalOnCallerLine(), ProgramExit);
+        std::string said = std::string(c.name) + " says the caller is local (" + c.judged + "), but";
+        EXPECT_NE(ReadBytes("MARLST.ERR").find(said), std::string::npos) << ReadBytes("MARLST.ERR");
+    }
 }
 
 }  // namespace
