@@ -18,6 +18,9 @@ enum class As : uint8_t {
     kShared,
     kLeftTrimmed,  // written without leading blanks
     kDate,         // MM/DD/YY read as MM-DD-YY, so the file gets the dashed form back
+    // The seconds left go back as the minutes left of line 19 in seconds: a BBS that goes by either line
+    // then gives the caller the same time.
+    kSecondsLeft,
 };
 
 using Line = TextLine<As>;
@@ -42,7 +45,7 @@ constexpr std::array<Line, kLineCount> kDoorSysLines = {{
     Long(&S::securityLevel),
     Integer(&S::timesOn),
     {As::kDate, Text(&S::lastCallDate)},
-    Text(&S::secondsLeftText),
+    {As::kSecondsLeft, Text(&S::secondsLeftText)},  // 18
     Integer(&S::minutesGiven, &S::minutesLeft),  // 19: the time left goes back
     Text(&S::graphicsMode),  // 20: "GR" is colour, below
     Integer(&S::pageLength),
@@ -88,6 +91,7 @@ void ReadLine(const Line& line, const std::string& text) {
 
 std::string WrittenLine(const Line& line) {
     if (line.own == As::kLeftTrimmed) return TrimLeft(session.*line.field.text);
+    if (line.own == As::kSecondsLeft) return std::to_string(int32_t(session.minutesLeft) * 60);
     return WrittenField(line.field);
 }
 

@@ -51,6 +51,7 @@ TEST(DorinfoUserinfoTribbsChain, UserinfoDatGoesBackThroughTheDoorSysBesideIt) {
     std::vector<std::string> want = node.doorSys;
     want[9] = "ADA B. CALLER";
     want[16] = "12-20-26";
+    want[17] = "2700";  // the minutes left in seconds
     want[18] = "45";
     want[35] = "Wren";
     want[37] = "Y";

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <cstdlib>
+
 namespace e2e {
 
 Node::Node(const std::string& speed) {
@@ -69,6 +71,8 @@ void ExpectDoorSysWrittenBack(const Node& node, const std::string& name) {
     for (size_t i = 0; i < 52; ++i) {
         if (i == 16)
             EXPECT_EQ(lines[i], "12-20-26");
+        else if (i == 17)
+            EXPECT_EQ(lines[i], std::to_string(std::atoi(lines[18].c_str()) * 60)) << "seconds left";
         else if (i == 18)
             EXPECT_TRUE(lines[i] == "60" || lines[i] == "59") << "minutes left " << lines[i];
         else
@@ -114,6 +118,8 @@ void ExpectDoorSysBack(const Node& node, std::map<int, std::string> changed) {
     std::vector<std::string> lines = CrLfLines(ReadFile(node.Path("DOOR.SYS")));
     ASSERT_EQ(lines.size(), 52u) << Escaped(ReadFile(node.Path("DOOR.SYS")));
     changed.emplace(17, "12-20-26");
+    // The seconds left go back with the minutes left.
+    if (changed.count(19)) changed.emplace(18, std::to_string(std::stoi(changed[19]) * 60));
     for (int n = 1; n <= 52; ++n) {
         auto it = changed.find(n);
         EXPECT_EQ(lines[size_t(n - 1)], it != changed.end() ? it->second : node.doorSys[size_t(n - 1)]) << "line " << n;

@@ -40,11 +40,12 @@ StartOptions UnderFaketime(StartOptions options, const std::string& when = kFixe
 
 // The node's DOOR.SYS (or the file of that name) as the door writes it back after a session in which the
 // sysop changed nothing: the lines as written, line 17 in the dashed form, line 19 the minutes left (60,
-// or 59 when a minute turned during the session).
+// or 59 when a minute turned during the session) and line 18 the same time in seconds.
 void ExpectDoorSysWrittenBack(const Node& node, const std::string& name = "DOOR.SYS");
 
 // The drop file as the BBS gets it back: as written by the BBS, with line 17 in the dashed form and the
-// given lines (numbered from 1) changed.
+// given lines (numbered from 1) changed; a changed line 19 (the minutes left) changes line 18 (the seconds
+// left) with it.
 void ExpectDoorSysBack(const Node& node, std::map<int, std::string> changed);
 
 // A door that stopped before its session began: it ended by itself, with exit code 0 and no error log

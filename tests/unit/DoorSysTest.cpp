@@ -196,11 +196,13 @@ TEST_F(DoorSys, ReadsEveryLineIntoItsField) {
 }
 
 // What the door gives back for the fixture when nothing but the time changed: the lines as read and
-// trimmed, the date dashed, the minutes left on line 19, and no 53rd line.
+// trimmed, the date dashed, the minutes left on line 19 and the same time in seconds on line 18, and no
+// 53rd line.
 std::vector<std::string> ExpectedLines() {
     std::vector<std::string> lines(kFixture.begin(), kFixture.begin() + 52);
     for (std::string& line : lines) line = line.substr(line.find_first_not_of(' '));
     lines[16] = "12-21-91";
+    lines[17] = "2220";
     lines[18] = "37";
     lines[19] = "GR";
     lines[49] = "Prefers ZModem";
@@ -216,6 +218,27 @@ TEST_F(DoorSys, WritesBackWhatItReadWithTheMinutesLeft) {
     WriteDoorSys();
     EXPECT_EQ(Get(), ExpectedWriteBack());
     EXPECT_FALSE(fs::exists(dir / "DOOR.SYS"));
+}
+
+// The seconds left (line 18) go back as the minutes left (line 19) in seconds, whatever the BBS wrote
+// there, so that a BBS that reads either gives the caller the same time.
+TEST_F(DoorSys, SecondsLeftGoBackWithTheMinutesLeft) {
+    const struct {
+        const char* line18;
+        int16_t minutesLeft;
+        const char* written18;
+    } cases[] = {{"1800", 29, "1740"}, {"3540", 0, "0"}, {"", 999, "59940"}, {" 60 ", 1, "60"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line18);
+        PutLines(FixtureWith(18, c.line18));
+        ReadDoorSys();
+        session.minutesLeft = c.minutesLeft;
+        WriteDoorSys();
+        std::vector<std::string> lines = ExpectedLines();
+        lines[17] = c.written18;
+        lines[18] = std::to_string(c.minutesLeft);
+        EXPECT_EQ(Get(), Joined(lines, "\r\n"));
+    }
 }
 
 TEST_F(DoorSys, ReadsLfOnlyAndCrOnlyFilesAlike) {
@@ -312,8 +335,8 @@ TEST_F(DoorSys, WritesFlagsAndNumbersFromTheSession) {
     session.downloadTotalK = 2147483647;
     WriteDoorSys();
 
-    std::map<int, std::string> changed = {{6, "N"},  {7, "Y"},   {8, "N"},  {9, "Y"}, {15, "-20"},
-                                          {19, "0"}, {24, "12 "}, {38, "N"}, {49, "2147483647"}};
+    std::map<int, std::string> changed = {{6, "N"},  {7, "Y"},  {8, "N"},   {9, "Y"},  {15, "-20"},
+                                          {18, "0"}, {19, "0"}, {24, "12 "}, {38, "N"}, {49, "2147483647"}};
     std::vector<std::string> lines = ExpectedLines();
     for (const auto& [line, text] : changed) lines[size_t(line) - 1] = text;
     EXPECT_EQ(Get(), Joined(lines, "\r\n"));

@@ -16,7 +16,7 @@ std::vector<std::string> DoorSysFixture() {
         "COM1:", "19200", "8", "1", "38400", "Y", "N", "N", "N",
         "EDNA PRUSKE",  // 10: replaced
         "HOLLOWAY FALLS, OR", "503-555-0142", "503-555-0199", "BRAMBLE", "110", "347", "12-21-91", "3540",
-        "59",  // 19: the minutes left go back here
+        "59",  // 19: the minutes left go back here, and on line 18 in seconds
         "GR", "23", "N", "1,2,5,9", "5", "12/31/99", "1042", "Z", "17", "2210", "350", "2000", "04/11/61",
         "C:\\BBS\\MAIN\\", "C:\\BBS\\GEN\\", "Orvel Tamsin",
         "Bramblecat",  // 36: replaced
@@ -106,6 +106,7 @@ TEST_F(UserInfo, ItsValuesReplaceTheDoorSysOnesAndGoBackThroughIt) {
     WriteBack();
     std::vector<std::string> want = DoorSysFixture();
     want[9] = "EDNA M. PRUSKE";
+    want[17] = "2220";  // the same time in seconds
     want[18] = "37";
     want[35] = "Wrenfeather";
     want[37] = "Y";
