@@ -1,5 +1,5 @@
-// The trovander program: the door's entry, and the one place the ways out of a session end; and
-// `trovander --attach`, the sysop's console brought to a running session.
+// The trovander program: the door's entry, and the one place the ways out of a session end; and its
+// long options (`--help`, `--attach`: the sysop's console brought to a running session).
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,10 +17,56 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL] [CP437 | UTF8]\n"
-    "       trovander --attach [NODEFOLDER]\n";
 constexpr int kUsageExitCode = 2;
+
+// A word of trovander's own in the configuration file's place: one row per option, with its usage line
+// (the words after "trovander"; none for --help) and what it runs, given the words that follow it. A
+// configuration file whose name starts with "--" is named as "./--name".
+struct LongOption {
+    const char* word;
+    const char* usage;
+    int (*run)(int count, char** words);
+};
+
+int Help(int count, char** words);
+int Attach(int count, char** words);
+
+constexpr LongOption kLongOptions[] = {
+    {"--help", nullptr, Help},
+    {"--attach", "--attach [NODEFOLDER]", Attach},
+};
+
+std::string Usage() {
+    std::string text = "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL] [CP437 | UTF8]\n";
+    for (const LongOption& option : kLongOptions)
+        if (option.usage) text += std::string("       trovander ") + option.usage + "\n";
+    return text;
+}
+
+// Started wrong: what was wrong, when there is more to say than the usage, and the usage.
+int UsageError(const std::string& why = "") {
+    if (!why.empty()) fputs(("trovander: " + why + "\n").c_str(), stderr);
+    fputs(Usage().c_str(), stderr);
+    return kUsageExitCode;
+}
+
+// Asked for: the usage on standard output, and nothing opened or logged.
+int Help(int, char**) {
+    fputs(Usage().c_str(), stdout);
+    return kUsageExitCode;
+}
+
+int Attach(int count, char** words) {
+    if (count > 1) return UsageError();
+    return AttachConsole(count == 1 ? words[0] : ".");
+}
+
+int RunLongOption(const char* word, int count, char** words) {
+    for (const LongOption& option : kLongOptions)
+        if (std::strcmp(word, option.word) == 0) return option.run(count, words);
+    return UsageError(std::string("unknown option ") + word + " (a configuration file of that name is given as ./" +
+                      word + ")");
+}
 
 // The line an attached console returns with.
 std::string HowItEnded(int code, bool carrierLost) {
@@ -33,14 +79,9 @@ std::string HowItEnded(int code, bool carrierLost) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Asked for help, or started with nothing to go on: the usage, and nothing opened or logged.
-    bool attach = argc >= 2 && std::strcmp(argv[1], "--attach") == 0;
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || (attach && argc > 3)) {
-        FILE* out = argc < 2 || attach ? stderr : stdout;
-        fputs(kUsage, out);
-        return kUsageExitCode;
-    }
-    if (attach) return AttachConsole(argc == 3 ? argv[2] : ".");
+    // Started with nothing to go on, or with an option: nothing of a session is opened or logged.
+    if (argc < 2) return UsageError();
+    if (std::strncmp(argv[1], "--", 2) == 0) return RunLongOption(argv[1], argc - 2, argv + 2);
     SetCommandLine(argc, argv);
     SerialPort::InstallLineSignals();
     // A file that would pass the size limit is a full disk to the door (error 61), not a reason to die.

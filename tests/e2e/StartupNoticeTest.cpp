@@ -1,6 +1,6 @@
 // What a door that cannot start says on standard error (one line: the file, the error, what to do), beside
 // the MARLST.ERR line as logged; that it says nothing there when standard error is the caller's line; and
-// the usage.
+// the usage, also for a word that is no option.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +101,58 @@ TEST(StartupNotice, HelpAndNoArgumentsPrintTheUsage) {
                   "       trovander --attach [NODEFOLDER]\n");
         EXPECT_FALSE(PathExists(dir.Path("MARLST.ERR")));
     }
+}
+
+struct Ran {
+    int code = -1;
+    std::string out, err;
+};
+
+// trovander with these arguments (shell words) in the folder, with nothing on standard input.
+Ran RunIn(const TempDir& dir, const std::string& args) {
+    std::string command = std::string("cd '") + dir.path + "' && '" + TROVANDER_BIN + "' " + args +
+                          " </dev/null 2>e2e-stderr.log";
+    Ran run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+    int status = pclose(pipe);
+    if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
+    run.err = ReadFile(dir.Path("e2e-stderr.log"));
+    return run;
+}
+
+// A word starting with "--" in the configuration file's place that is no option: the usage on standard
+// error, exit code 2, and no file opened or logged. A configuration file of such a name is reached as
+// "./--name".
+TEST(StartupNotice, UnknownOptionPrintsTheUsage) {
+    const std::string usage =
+        "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL] [CP437 | UTF8]\n"
+        "       trovander --attach [NODEFOLDER]\n";
+    const struct {
+        const char* args;
+        const char* word;
+    } cases[] = {{"--check trovd.cfg", "--check"}, {"--who", "--who"}, {"-- trovd.cfg", "--"}, {"--HELP", "--HELP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        Node node;
+        node.Write();
+        WriteFile(node.Path(c.word), ReadFile(node.Path("trovd.cfg")));
+        Ran run = RunIn(node.dir, c.args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("trovander: unknown option ") + c.word +
+                               " (a configuration file of that name is given as ./" + c.word + ")\n" + usage);
+        EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
+    }
+    Node node;
+    Ran run = RunIn(node.dir, "./--check");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(ReadFile(node.Path("MARLST.ERR")).starts_with("Marlstone: ERROR #  53  in Line 0"));
+    EXPECT_EQ(run.err,
+              "trovander: File not found (error 53) with the configuration file ./--check: check that it is there and "
+              "that its name is right; logged in MARLST.ERR\n");
 }
 
 }  // namespace
