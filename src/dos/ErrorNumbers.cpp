@@ -6,6 +6,7 @@
 
 #include "dos/DosFiles.h"
 #include "dos/DosText.h"
+#include "dos/ErrorNumbers.h"
 #include "session/WaysOut.h"
 
 namespace {
@@ -34,11 +35,16 @@ constexpr ErrnoNumber kErrorNumbers[] = {
     {ENODEV, DosError::deviceUnavailable},
     {ETIMEDOUT, DosError::deviceTimeout},
     {ENOMEM, DosError::outOfMemory},
+    // Too many open files, the door's own or the machine's: DOS's table of open files ran out, which the
+    // error table has no text of its own for. Its explanation says which (ErrorNumbers.h).
+    {EMFILE, DosError::outOfMemory},
+    {ENFILE, DosError::outOfMemory},
     {EBADF, DosError::badFileNumber},
 };
 constexpr DosError::Number kOtherFailure = DosError::pathFileAccessError;
 
 std::string failedName;
+int failedErrno = 0;
 unsigned failedStamp = 0;
 unsigned stamps = 0;
 
@@ -59,21 +65,27 @@ int DosErrorNumber(int err, const std::string& name) {
     return DosErrorNumber(err);
 }
 
-void ThrowDosError(int err) { throw DoorError{int16_t(DosErrorNumber(err)), 0}; }
+void ThrowDosError(int err) {
+    failedErrno = err;
+    throw DoorError{int16_t(DosErrorNumber(err)), 0};
+}
 
 void ThrowDosError(int err, const std::string& name) {
     int16_t number = int16_t(DosErrorNumber(err, name));
+    failedErrno = err;
     failedName = name;
     failedStamp = NextFailureStamp();
     throw DoorError{number, 0};
 }
 
 void ThrowDosNumber(int16_t number, const std::string& name) {
+    failedErrno = 0;
     failedName = name;
     failedStamp = NextFailureStamp();
     throw DoorError{number, 0};
 }
 
 const std::string& LastFailedName() { return failedName; }
+int LastFailedErrno() { return failedErrno; }
 unsigned LastFailedStamp() { return failedStamp; }
 unsigned NextFailureStamp() { return ++stamps; }

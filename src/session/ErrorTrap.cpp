@@ -2,6 +2,9 @@
 // MARLST.ERR, and the end of the program without writing the drop file back.
 #include "session/ErrorTrap.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "console/Clock.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
@@ -75,13 +78,40 @@ namespace {
 // The core handlers write the line before their banner; the trap that follows then writes none.
 bool errorLineWritten = false;
 
+// A descriptor held back for the error log: a door that has run out of descriptors (too many open
+// files) still writes its line, on the one it gives up for that moment. Never one of the standard three,
+// which a BBS may have started the door without.
+int reservedDescriptor = -1;
+
+void ReserveDescriptor() {
+    if (reservedDescriptor >= 0) return;
+    int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && fd < 3) {
+        int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        close(fd);
+        fd = high;
+    }
+    reservedDescriptor = fd;
+}
+
+// The reserve given up while the log is written, and taken again for the next line.
+struct ReserveLent {
+    ReserveLent() {
+        if (reservedDescriptor >= 0) close(reservedDescriptor);
+        reservedDescriptor = -1;
+    }
+    ~ReserveLent() { ReserveDescriptor(); }
+    ReserveLent(const ReserveLent&) = delete;
+    ReserveLent& operator=(const ReserveLent&) = delete;
+};
+
 // notice: what the line on standard error says about the failure, told before the log is written,
 // whose own failure would name another file. A failure the session survives keeps its own line there;
 // the one that ends the program is the notice.
 void AppendErrorLine(int16_t errorNumber, int16_t location, const std::string& notice, bool survived = false) {
     void (*say)(const std::string&) = survived ? AddNotice : Notice;
     try {
-        AppendToFile("MARLST.ERR", ErrorLogLine(errorNumber, location, ClockDate(), ClockTimeText()));
+        AppendToErrorLog(ErrorLogLine(errorNumber, location, ClockDate(), ClockTimeText()));
         say(notice + "; logged in MARLST.ERR");
     } catch (const DoorError& e) {
         // The log cannot be written: the line is lost, which the notice says.
@@ -96,6 +126,13 @@ void SysopPause(int seconds) {
 }
 
 }  // namespace
+
+void ReserveErrorLogDescriptor() { ReserveDescriptor(); }
+
+void AppendToErrorLog(const std::string& line) {
+    ReserveLent lent;
+    AppendToFile("MARLST.ERR", line);
+}
 
 void LogFailure(int16_t errorNumber, const std::string& explanation) {
     AppendErrorLine(errorNumber, 0, explanation, /*survived=*/true);

@@ -1,4 +1,4 @@
-// The error table and the error log line.
+// The error table, the error log line and its appending.
 #pragma once
 
 #include <string>
@@ -6,3 +6,9 @@
 std::string ErrorText(int number);
 // "Marlstone: ERROR #  53  in Line 0  ON 12-21-1992 AT 10:44:05" and CR LF.
 std::string ErrorLogLine(int number, int location, const std::string& date, const std::string& time);
+
+// A descriptor held back from start-up on, so that the error log's line is written even when the door
+// has run out of them (too many open files).
+void ReserveErrorLogDescriptor();
+// One line appended to MARLST.ERR, on the held-back descriptor; a failure throws its DoorError.
+void AppendToErrorLog(const std::string& line);

@@ -12,6 +12,7 @@
 #include "dropfiles/TextFields.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
+#include "session/ErrorTrap.h"
 #include "session/Notice.h"
 #include "session/Session.h"
 
@@ -72,7 +73,7 @@ void RefuseLocalOnCallerLine() {
         " writes right (the sysop's guide lists them)";
     Notice(said + ": not run; " + remedy);
     try {
-        AppendToFile("MARLST.ERR",
+        AppendToErrorLog(
                      "Marlstone: NOT RUN: " + said + "; " + remedy + " ON " + ClockDate() + " AT " + ClockTimeText() + "\r\n");
     } catch (const DoorError&) {
         // Standard error still says it, where it can.

@@ -2,13 +2,16 @@
 // written only where it cannot reach the caller.
 #include "session/Notice.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <exception>
 #include <vector>
 
 #include "dos/DosFiles.h"
+#include "dos/ErrorNumbers.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/ErrorTrap.h"
@@ -50,6 +53,29 @@ const Advice kAdvice[] = {
     {68, "the device cannot be opened; check MARLSTONE_COMn and the device"},
     {24, "the device does not answer; check the line"},
     {7, "the machine is out of memory"},
+};
+
+// Where one number stands for failures a sysop mends in different ways, the errno it came from says
+// which, in place of the number's advice.
+struct CauseAdvice {
+    int err;
+    std::string (*advice)();
+};
+
+// "no more than 5 files open at once", as the limit stands.
+std::string OpenFileLimit() {
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "no more files open";
+    return "no more than " + std::to_string(limit.rlim_cur) + " files open at once";
+}
+
+const CauseAdvice kCauseAdvice[] = {
+    {EMFILE,
+     [] {
+         return "too many open files: the door may have " + OpenFileLimit() +
+                "; raise that limit (ulimit -n) where the BBS starts the door";
+     }},
+    {ENFILE, [] { return std::string("too many open files on this machine; raise its limit (fs.file-max)"); }},
 };
 
 bool SameFile(int a, int b) {
@@ -112,6 +138,9 @@ std::string FailureNotice(int errorNumber) {
     } else if (file) {
         text += std::string(" with ") + file->role + " " + file->name;
     }
+    int err = LastFailedErrno();
+    for (const CauseAdvice& cause : kCauseAdvice)
+        if (cause.err == err && DosErrorNumber(err) == errorNumber) return text + ": " + cause.advice();
     for (const Advice& advice : kAdvice)
         if (advice.number == errorNumber) return text + ": " + advice.text;
     return text;

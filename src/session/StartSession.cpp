@@ -15,6 +15,7 @@
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
+#include "session/ErrorTrap.h"
 #include "session/Notice.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
@@ -129,6 +130,8 @@ void OpenCallerLine() {
 }
 
 void StartSession() {
+    // Before the line and the console socket take theirs.
+    ReserveErrorLogDescriptor();
     CoreGuard([] {
         int16_t major = 0, minor = 0;
         DosVersion(major, minor);

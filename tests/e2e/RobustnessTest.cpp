@@ -984,6 +984,38 @@ TEST(Robustness, LowDescriptorLimitStillStartsTheEngine) {
     EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
 }
 
+// With an open-file limit of 4 or 5 the door runs out of descriptors (at the configuration file, or at
+// the caller record once the line has taken its own): the failure says so and what to do, and its line
+// still reaches MARLST.ERR.
+TEST(Robustness, TooManyOpenFilesIsSaidAndLogged) {
+    const struct {
+        const char* limit;
+        const char* file;
+    } cases[] = {{"4", "the configuration file trovd.cfg"}, {"5", "the caller record file caller.rec"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        Node node;
+        node.Write();
+        StartOptions options = node.Options();
+        options.args.insert(options.args.begin(), {std::string("--nofile=") + c.limit + ":" + c.limit, options.program});
+        options.program = "/usr/bin/prlimit";
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(options));
+        ExitResult exit = door.WaitExit(30);
+        ASSERT_TRUE(exit.ended) << door.Describe();
+        EXPECT_EQ(exit.code, 1);
+        const std::string logged = "Marlstone: ERROR #  7  in Line 0  ON ";
+        std::string log = ReadFile(node.Path("MARLST.ERR"));
+        EXPECT_TRUE(log.starts_with(logged)) << Escaped(log);
+        EXPECT_EQ(log.size(), logged.size() + 24u) << Escaped(log);  // date, " AT ", time, CR LF
+        EXPECT_TRUE(door.StderrLog().ends_with(std::string("trovander: Out of Memory (error 7) with ") + c.file +
+                                               ": too many open files: the door may have no more than " + c.limit +
+                                               " files open at once; raise that limit (ulimit -n) where the BBS "
+                                               "starts the door; logged in MARLST.ERR\n"))
+            << door.StderrLog();
+    }
+}
+
 // The caller stops the door's output with XOFF and then says nothing. The door's clock runs 60 times
 // as fast: with three minutes left the time limit runs out while the help screen waits to go out, with
 // an hour left the five minutes of inactivity do; either way the session ends as it would at a prompt,

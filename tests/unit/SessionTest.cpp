@@ -2,6 +2,7 @@
 // the refusal of a local session on the caller's line.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "dos/DosFiles.h"
 #include "dropfiles/DropFileTable.h"
 #include "session/Endings.h"
+#include "session/Notice.h"
 #include "session/ErrorTrap.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
@@ -78,6 +80,29 @@ TEST(ErrorLog, LineFormAndTable) {
     EXPECT_EQ(ErrorText(53), "File not found");
     EXPECT_EQ(ErrorText(75), "Path/File access error");
     EXPECT_EQ(ErrorText(12), "Undefined error");
+}
+
+// Too many open files is Out of Memory in the error table, and its explanation says what it really is
+// and what to do; memory that ran out keeps its own advice.
+TEST(ErrorLog, TooManyOpenFilesIsExplainedAsSuch) {
+    const struct {
+        int err;
+        const char* advice;
+    } cases[] = {
+        {EMFILE, ": too many open files: the door may have no more than "},
+        {ENFILE, ": too many open files on this machine; raise its limit (fs.file-max)"},
+        {ENOMEM, ": the machine is out of memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        try {
+            ThrowDosError(c.err, "caller.rec");
+        } catch (const DoorError& e) {
+            EXPECT_EQ(e.number, DosError::outOfMemory);
+            std::string notice = FailureNotice(e.number);
+            EXPECT_TRUE(notice.starts_with("Out of Memory (error 7) with caller.rec" + std::string(c.advice))) << notice;
+        }
+    }
 }
 
 using Bookkeeping = SessionFixture;
