@@ -1,11 +1,11 @@
-// Starting the transfer engine (fork and exec, no shell) on dsz's own line, the hang-up signals passed
-// on to it meanwhile, relaying its progress text to the sysop while reading it, and judging the line
-// afterwards.
+// Starting the transfer engine (fork and exec, no shell) behind the line relay, the hang-up signals
+// passed on to it meanwhile, relaying its progress text to the sysop while reading it, and judging the
+// line afterwards.
 #include "Engine.h"
 
 #include "DszLog.h"
 #include "EngineOutput.h"
-#include "TelnetRelay.h"
+#include "LineRelay.h"
 #include "console/Clock.h"
 #include "serial/LineSignals.h"
 
@@ -42,15 +42,13 @@ void WriteAll(int fd, const char* data, size_t size) {
     }
 }
 
-// lineFd: the engine's own line in place of dsz's (the telnet relay's end), or -1.
+// lineFd: the engine's own line in place of dsz's, the relay's end of the socketpair.
 [[noreturn]] void StartEngineInChild(const std::vector<std::string>& args, const std::string& file,
                                      int progressFd, int reportFd, int lineFd) {
     LineSignals::RestoreDefaultsInChild();
     dup2(progressFd, STDERR_FILENO);
-    if (lineFd >= 0) {
-        dup2(lineFd, STDIN_FILENO);
-        dup2(lineFd, STDOUT_FILENO);
-    }
+    dup2(lineFd, STDIN_FILENO);
+    dup2(lineFd, STDOUT_FILENO);
     // The progress marks dsz reads are the engine's English ones.
     setenv("LC_ALL", "C", 1);
     std::vector<char*> argv;
@@ -114,14 +112,15 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
         close(progress[1]);
         return result;
     }
-    // A relay finished on every way out below; the last one asks it whether the line was lost.
-    TelnetRelay relay;
+    // A relay finished on every way out below; the last one asks it whether the line was lost. ZModem
+    // escapes XON and XOFF, so only its engine may have them kept as flow control on a tty.
+    LineRelay relay;
     struct RelayEnd {
-        TelnetRelay& relay;
-        ~RelayEnd() { FinishTelnetRelay(relay); }
+        LineRelay& relay;
+        ~RelayEnd() { FinishLineRelay(relay); }
     } relayEnd{relay};
-    if (LineIsTelnet() && !OpenTelnetRelay(relay)) {
-        result.whyNotStarted = std::string("cannot make the telnet relay: ") + std::strerror(errno);
+    if (!OpenLineRelay(relay, LineFramingFromEnvironment(), args[0] == "sz")) {
+        result.whyNotStarted = std::string("cannot make the engine's line: ") + std::strerror(errno);
         for (int fd : {progress[0], progress[1], report[0], report[1]}) close(fd);
         return result;
     }
@@ -141,7 +140,7 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
     LineSignals::Release();
     close(progress[1]);
     close(report[1]);
-    if (pid > 0 && relay.relayEnd >= 0) StartTelnetRelay(relay);
+    if (pid > 0) StartLineRelay(relay);
     if (pid < 0) {
         close(progress[0]);
         close(report[0]);
@@ -209,7 +208,7 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
     result.retries = seen.retries;
     result.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     result.hungUp = (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGHUP) ||
-                    (WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) || FinishTelnetRelay(relay);
+                    (WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) || FinishLineRelay(relay);
     return result;
 }
 

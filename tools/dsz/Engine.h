@@ -1,5 +1,5 @@
-// Runs the transfer engine on the caller's line (dsz's own standard input and output) and reports how
-// it ended and what it sent.
+// Runs the transfer engine behind the line relay (LineRelay.h) to the caller's line, dsz's own standard
+// input and output, and reports how it ended and what it sent.
 #pragma once
 
 #include <string>
