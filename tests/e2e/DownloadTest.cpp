@@ -423,6 +423,30 @@ TEST(Download, ZmodemCallerSeesTheSuccessScreenAndItsPause) {
               std::string::npos);
 }
 
+// rz on a terminal of its own, behind a BBS relay that reads the door's line only every 20 to 50 ms and
+// adds nothing (no socketpair relay of the harness between them). The sender's closing "OO" reaches rz
+// however late the line is read, so rz ends at once: no repeat of its closing header reaches the
+// success screen as an Enter, and the screen waits for the caller's own.
+TEST(Download, ZmodemCallerBehindASlowRelaySeesTheSuccessScreenAndItsPause) {
+    for (const char* letter : {"Z", "M"}) {
+        SCOPED_TRACE(letter);
+        Node node;
+        WriteNode(node);
+        TempDir received;
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(Options(node)));
+        ASSERT_TRUE(WalkToConfirmation(door, letter));
+        int line = StartTransfer(door, "B");
+        ASSERT_GE(line, 0) << door.Describe();
+        EXPECT_EQ(RunReceiverBehindSlowRelay({"rz"}, received.path, line), 0);
+        close(line);
+        door.ReturnLine();
+        EXPECT_TRUE(ReadFile(received.Path("special.zip")) == ReadFile(node.Path("special.zip")));
+        ExpectSuccessThenClosing(door);
+        ExpectCallerRecorded(node, "", Today());
+    }
+}
+
 // A required file whose name is shell syntax, blanks included, is one argument for the engine: the
 // file is sent, and nothing but the engine runs.
 TEST(Download, RequiredFileNamedLikeShellCommandsIsSentAsIs) {

@@ -7,6 +7,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <random>
+#include <termios.h>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -202,4 +205,74 @@ int AwaitReceiver(Receiver& receiver, const std::function<bool()>& senderGone, i
 
 Receiver::~Receiver() {
     if (relay.joinable()) FinishReceiver(*this, 0);
+}
+
+namespace {
+
+// What the descriptor holds now, read without waiting; false when it has ended.
+bool ReadWaiting(int fd, std::string& into) {
+    char buffer[65536];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return true;
+        if (!(p.revents & POLLIN)) return false;
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into.append(buffer, size_t(n));
+    }
+}
+
+int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+}  // namespace
+
+int RelaySlowly(int lineFd, int peerIn, int peerOut, pid_t pid, int seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> pauseMs(20, 50);
+    bool lineOpen = true, peerOpen = true;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return ExitStatus(status);
+        if (Clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs(random)));
+        std::string fromLine, fromPeer;
+        if (lineOpen) lineOpen = ReadWaiting(lineFd, fromLine);
+        if (peerOpen) peerOpen = ReadWaiting(peerIn, fromPeer);
+        if (!fromLine.empty()) WriteAll(peerOut, fromLine.data(), fromLine.size(), false);
+        if (!fromPeer.empty()) WriteAll(lineFd, fromPeer.data(), fromPeer.size(), false);
+    }
+}
+
+int RunReceiverBehindSlowRelay(const std::vector<std::string>& argv, const std::string& folder, int lineFd,
+                               int seconds) {
+    termios raw{};
+    cfmakeraw(&raw);
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        close(slave);
+        int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(slave);
+    int status = pid < 0 ? -1 : RelaySlowly(lineFd, master, master, pid, seconds);
+    close(master);
+    return status;
 }

@@ -1,6 +1,7 @@
 // A real receiver (rz, rb, rx) for the end-to-end tests, relayed to the caller's side of a pty. The
 // receiver sits on a socketpair, not on the pty itself: it flushes its tty on exit, which on a pty can
-// throw away its last acknowledgement.
+// throw away its last acknowledgement. That relay also hands rz the sender's closing "OO" itself, which
+// hides a sender that loses it; the slow relay below adds nothing.
 #pragma once
 
 #include <atomic>
@@ -50,3 +51,14 @@ int FinishReceiver(Receiver& receiver, int waitSeconds = 60);
 // not run its engine fails its test at once); then finishes it. The receiver's exit status when it
 // ended by itself, -1 when it had to be ended.
 int AwaitReceiver(Receiver& receiver, const std::function<bool()>& senderGone, int seconds = 60);
+
+// A caller behind a busy BBS's relay: plain bytes both ways, nothing added or held back, the line read
+// only every 20 to 50 ms. The peer (a receiver, a caller's terminal program) reads peerIn's bytes from
+// the line and writes the line's to peerOut; the relay runs until the process pid has exited, `seconds`
+// at most (then it is killed). Returns its exit status (128 + the signal), -1 when it had to be killed.
+int RelaySlowly(int lineFd, int peerIn, int peerOut, pid_t pid, int seconds = 60);
+
+// The receiver (e.g. {"rz"}) on a pty of its own in raw mode, as a caller's terminal program runs it,
+// behind RelaySlowly to lineFd, which stays the caller's. Returns its exit status as RelaySlowly does.
+int RunReceiverBehindSlowRelay(const std::vector<std::string>& argv, const std::string& folder, int lineFd,
+                               int seconds = 60);
