@@ -2,14 +2,17 @@
 # Installs what building and testing Trovander needs on Debian (run as root, or with sudo at hand).
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libncurses-dev libvterm-dev lrzsz faketime tmux
-  clang-14 libclang-rt-14-dev libfuzzer-14-dev minicom socat telnet "$@")
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev minicom socat telnet nodejs npm "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq < /dev/null
-"${as_root[@]}" apt-get install -y -qq "${missing[@]}" < /dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq < /dev/null
+  "${as_root[@]}" apt-get install -y -qq "${missing[@]}" < /dev/null
+fi
+# The web-terminal caller of the end-to-end tests: zmodem.js and @xterm/headless, as locked.
+(cd "$(dirname "$0")/../tests/node" && npm ci --no-audit --no-fund --loglevel=error < /dev/null)

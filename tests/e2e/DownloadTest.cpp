@@ -2,6 +2,7 @@
 // and engine on its line, a real receiver takes the file, and the door's outcome files say who got it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -445,6 +446,47 @@ TEST(Download, ZmodemCallerBehindASlowRelaySeesTheSuccessScreenAndItsPause) {
         ExpectSuccessThenClosing(door);
         ExpectCallerRecorded(node, "", Today());
     }
+}
+
+// zmodem.js as the receiver and @xterm/headless as the screen, the web terminal's pair, behind the same
+// slow relay: zmodem.js fails a session whose closing "OO" does not come first. The script checks the
+// success screen on its screen, that it waits, and that Enter brings the closing screen.
+TEST(Download, WebTerminalCallerSeesTheSuccessScreenAndItsPause) {
+    const std::string script = std::string(SOURCE_DIR) + "/tests/node/zmodem-caller.js";
+    ASSERT_TRUE(PathExists(std::string(SOURCE_DIR) + "/tests/node/node_modules/zmodem.js"))
+        << "zmodem.js is not installed: run scripts/install-deps.sh";
+    Node node;
+    WriteNode(node);
+    TempDir received;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(Options(node)));
+    ASSERT_TRUE(WalkToConfirmation(door, "Z"));
+    int line = StartTransfer(door, "B");
+    ASSERT_GE(line, 0) << door.Describe();
+    int toCaller[2], fromCaller[2];
+    ASSERT_EQ(pipe2(toCaller, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(fromCaller, O_CLOEXEC), 0);
+    const std::string errors = received.Path("node-stderr.txt");
+    pid_t caller = fork();
+    if (caller == 0) {
+        dup2(toCaller[0], STDIN_FILENO);
+        dup2(fromCaller[1], STDOUT_FILENO);
+        int log = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log >= 0) dup2(log, STDERR_FILENO);
+        execlp("node", "node", script.c_str(), received.path.c_str(), nullptr);
+        _exit(127);
+    }
+    close(toCaller[0]);
+    close(fromCaller[1]);
+    ASSERT_GT(caller, 0);
+    EXPECT_EQ(RelaySlowly(line, fromCaller[0], toCaller[1], caller, 90), 0) << ReadFile(errors);
+    close(toCaller[1]);
+    close(fromCaller[0]);
+    close(line);
+    door.ReturnLine();
+    EXPECT_TRUE(ReadFile(received.Path("special.zip")) == ReadFile(node.Path("special.zip")));
+    EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
+    ExpectCallerRecorded(node, "", Today());
 }
 
 // A required file whose name is shell syntax, blanks included, is one argument for the engine: the
