@@ -2,7 +2,9 @@
 # Installs what building and testing Trovander needs on Debian (run as root, or with sudo at hand).
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libncurses-dev libvterm-dev lrzsz faketime tmux
-  clang-14 libclang-rt-14-dev libfuzzer-14-dev minicom socat telnet nodejs npm "$@")
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev minicom socat telnet nodejs "$@")
+# A nodejs that brings its own npm (not Debian's) conflicts with the npm package.
+command -v npm > /dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
