@@ -388,6 +388,7 @@ struct TransferRun {
     double seconds = NAN;        // from the start to the whole file at the receiver
     double senderSeconds = NAN;  // from the start to the sender's end
     double firstSeconds = NAN;   // from the start to the first bytes of the file at the receiver
+    double screenSeconds = NAN;  // from the receiver's exit to the success screen at the caller
     int receiverStatus = -1;
     long doorKb = -1, dszKb = -1, engineKb = -1;
     std::string note;
@@ -576,9 +577,19 @@ TransferRun DoorTransfer(const Protocol& p, const std::string& node, const std::
         }
         usleep(500);
     }
+    // The receiver ends by itself once the sender's last words have come; then the success screen follows.
+    int64_t receiverEnd = -1;
+    {
+        std::unique_lock<std::mutex> lock(receiver.mutex);
+        if (receiver.ended.wait_for(lock, std::chrono::seconds(30), [&] { return receiver.exited; }))
+            receiverEnd = NowNs();
+    }
     run.receiverStatus = FinishReceiver(receiver, 30);
     if (complete < 0 && FileSize(received) >= long(options.transferBytes)) complete = NowNs();
+    size_t beforeScreen = caller.Total();
     caller.Resume();
+    if (receiverEnd > 0 && caller.WaitFor("successfully downloaded", beforeScreen, 15) != std::string::npos)
+        run.screenSeconds = double(NowNs() - receiverEnd) / 1e9;
     if (senderEnd > 0) run.senderSeconds = double(senderEnd - start) / 1e9;
     if (complete > 0) run.seconds = double(complete - start) / 1e9;
     if (first > 0) run.firstSeconds = double(first - start) / 1e9;
@@ -608,7 +619,7 @@ void MeasureTransfer(const Protocol& p, Setup setup, const std::string& row, Tra
     const double mb = double(options.transferBytes) / (1 << 20);
     Say("transfer: %s, %.0f MiB, %d runs of the door beside %s", row.c_str(), mb, options.transferReps,
         referenceName.c_str());
-    std::vector<double> ratios, doorTimes, directTimes, doorSender, directSender, doorFirst, directFirst;
+    std::vector<double> ratios, doorTimes, directTimes, doorSender, directSender, doorFirst, directFirst, screens;
     std::string notes;
     for (int rep = 0; rep < options.transferReps; ++rep) {
         std::string node = Folder(Fmt("transfer-%c-%d", p.letter, rep));
@@ -644,6 +655,7 @@ void MeasureTransfer(const Protocol& p, Setup setup, const std::string& row, Tra
             doorSender.push_back(viaDoor.senderSeconds);
             directSender.push_back(alone.senderSeconds);
             doorFirst.push_back(viaDoor.firstSeconds);
+            if (!std::isnan(viaDoor.screenSeconds)) screens.push_back(viaDoor.screenSeconds);
             directFirst.push_back(alone.firstSeconds);
         }
         fs::remove_all(node);
@@ -659,6 +671,11 @@ void MeasureTransfer(const Protocol& p, Setup setup, const std::string& row, Tra
              "%.2f s (alone %.2f s); sender's end %.2f s (alone %.2f s)",
              p.engine[0].c_str(), Median(doorFirst), Median(directFirst), Median(doorSender), Median(directSender)) +
              notes});
+    Add({Fmt("receiver's end to success screen, %s", row.c_str()),
+         screens.empty() ? "failed" : Fmt("%.3f s", Median(screens)), "-", screens.empty() ? "-" : Range(screens, " s", 3),
+         "<= 0.5 s",
+         "from the receiver's exit, the sender's last words received, to the success screen's first line at the "
+         "caller (dsz's drain, the door's quiet moment, the log check)"});
 }
 
 void MeasureTransfers() {
