@@ -195,7 +195,11 @@ void Relay(LineRelay& relay) {
                 std::string data;
                 framing.FromCaller(std::string_view(buffer.data(), size_t(n)), data, toCaller.bytes);
                 FollowProtocolTail(tail, data);
-                if (!engineDone) toEngine.bytes += data;
+                // At once, not on the next turn: XModem and YModem wait for each acknowledgement.
+                if (!engineDone) {
+                    toEngine.bytes += data;
+                    if (!toEngine.SendTo(relay.relayEnd, false)) toEngine = Pending{};
+                }
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
                 lost();
                 break;
