@@ -6,11 +6,11 @@
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
+#include "terminal/PositionReport.h"
 #include "terminal/Terminal.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
 // The ANSI probe waits WaitSeconds(2): 36 ticks of 1/18.2 s. The UTF-8 probe follows an answered one, so
 // a second is plenty for the same round trip.
 constexpr int64_t kAnsiWaitMs = int64_t(36 * 1000 / 18.2);
@@ -18,33 +18,6 @@ constexpr int64_t kUtf8WaitMs = 1000;
 // U+2500, the box drawings' horizontal line: one column on a UTF-8 terminal, three (Γ ö Ç) on a CP437 one.
 constexpr const char* kBoxCharacter = "\xE2\x94\x80";
 constexpr int kUtf8Column = 2;
-
-// The terminal's position report, taken a byte at a time from among whatever else the caller sends:
-// complete once ESC [ digits ; digits R has come.
-struct PositionReport {
-    enum Stage { kNone, kAfterEsc, kRow, kColumn } stage = kNone;
-    int row = 0, column = 0, digits = 0;
-    bool complete = false;
-
-    void Take(uint8_t b) {
-        bool digit = b >= '0' && b <= '9';
-        if (b == kEsc) {
-            stage = kAfterEsc;
-        } else if (stage == kAfterEsc && b == '[') {
-            stage = kRow, row = column = digits = 0;
-        } else if ((stage == kRow || stage == kColumn) && digit) {
-            int& n = stage == kRow ? row : column;
-            if (n < 10000) n = n * 10 + (b - '0');
-            ++digits;
-        } else if (stage == kRow && b == ';' && digits > 0) {
-            stage = kColumn, digits = 0;
-        } else if (stage == kColumn && b == 'R' && digits > 0) {
-            complete = true;
-        } else {
-            stage = kNone;
-        }
-    }
-};
 
 // The caller's bytes until the position report is complete or the wait is over; sawBracket tells
 // whether a "[" came among them.
