@@ -1,12 +1,13 @@
 // The door's only way of reading: one line or one key from the caller's line and the local keyboard at
 // once, echoed to both screens, with the status clock, the carrier test and the time watch on every turn.
+#include <algorithm>
+
 #include "console/Clock.h"
 #include "console/ConsoleSocket.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalKeyboard.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
-#include "serial/CallerCharset.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
@@ -44,6 +45,13 @@ void WaitForInput(int waitMs) {
 // for the next turn, the next call's first.
 void KeepUnusedKey(const std::string& local) {
     if (!local.empty()) KeepLocalKey(local);
+}
+
+// The turn's sleep, cut short when bytes the caller sent are held as a possible position report.
+int WaitMs(int32_t start, int32_t limit) {
+    const int wait = InputWaitMs(start, limit);
+    const int held = CallerKeyWaitMs();
+    return held < 0 ? wait : std::min(wait, held);
 }
 
 void EndLine() {
@@ -124,7 +132,7 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
 
             std::string caller;
             if (CallerOnLine()) {
-                uint8_t byte = ReadCallerByte();
+                uint8_t byte = NextCallerKey();
                 if (byte != 0) caller = std::string(1, char(byte));
             }
             std::string local = ReadLocalKey();
@@ -165,7 +173,7 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
                     return;
                 }
             }
-            if (caller.empty() && local.empty()) WaitForInput(InputWaitMs(start, limit));
+            if (caller.empty() && local.empty()) WaitForInput(WaitMs(start, limit));
         }
     });
 }

@@ -1,7 +1,8 @@
 // The screens as a caller's VT100-class terminal shows them (libvterm keeps the cursor where it was on a
 // clear, as xterm does): every cleared screen starts at the top; a ZModem caller's receiver, whose tail
 // arrives after the engine has ended, does not answer the success pause; a sysop key that comes in the
-// same turn as the caller's Enter still counts; the required file is named without its folder.
+// same turn as the caller's Enter still counts; the required file is named without its folder; the
+// terminal's position reports are no keys, late or typed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,14 @@
 
 namespace e2e {
 namespace {
+
+size_t Count(const std::string& text, std::string_view what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+constexpr std::string_view kInvalid = "Not a vaild selection!";
 
 StartOptions DeviceOptions(const Node& node) {
     StartOptions options = node.Options();
@@ -59,6 +68,54 @@ TEST(CallerScreens, SysopKeyInTheSameTurnAsTheCallersEnterCounts) {
     std::vector<std::string> lines = CrLfLines(ReadFile(node.Path("DOOR.SYS")));
     ASSERT_EQ(lines.size(), 52u);
     EXPECT_TRUE(lines[18] == "70" || lines[18] == "69") << "minutes left " << lines[18];
+}
+
+// A slow link: the terminal answers every position request late, after the UTF-8 probe has stopped
+// waiting (1.5 s) or after the ANSI probe has too (2.5 s). The late answer reaches the intro's pause,
+// which still waits for the caller's Enter, and the menu then takes no key from it.
+TEST(CallerScreens, LateProbeAnswerIsNoKey) {
+    for (int delayMs : {1500, 2500}) {
+        SCOPED_TRACE("answers " + std::to_string(delayMs) + " ms late");
+        Node node;
+        node.Write();
+        StartOptions options = node.Options();
+        options.positionAnswerDelayMs = delayMs;
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(options));
+        ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue")) << door.Describe();
+        ASSERT_TRUE(door.WaitUntil([&] { return !door.LateAnswersPending(); }, "the late answers sent"));
+        ASSERT_TRUE(ReachMenu(door));
+        ASSERT_TRUE(CallerLeaves(door));
+        EXPECT_EQ(Count(door.Raw(), "Please enter your selection now:"), 1u) << door.Dump();
+        EXPECT_EQ(Count(door.Raw(), kInvalid), 0u) << door.Dump();
+    }
+}
+
+// A position report typed (or sent by a terminal on its own) at the main menu and at a page's pause
+// is no key: the menu takes the next key, the page waits for its answer.
+TEST(CallerScreens, PositionReportAtAPromptIsNoKey) {
+    Node node;
+    node.Write();
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(node.Options()));
+    ASSERT_TRUE(ReachMenu(door));
+    ASSERT_TRUE(door.Send("\x1b[12;40R"));
+    ASSERT_TRUE(door.Send("b"));
+    ASSERT_TRUE(door.WaitForText("Press <ENTER> to Continue or <E> to Exit")) << door.Describe();
+    ASSERT_TRUE(door.Send("\x1b[23;1R"));
+    ASSERT_TRUE(door.Send("e"));
+    ASSERT_TRUE(door.WaitUntil(
+                    [&] {
+                        std::string row = door.Row(23);
+                        return row.find("Press <ENTER> to Continue") != std::string::npos &&
+                               row.find("Exit") == std::string::npos;
+                    },
+                    "the closing pause"))
+        << door.Dump();
+    ASSERT_TRUE(door.Send("\r"));
+    ASSERT_TRUE(door.WaitForText("Please enter your selection now:")) << door.Describe();
+    ASSERT_TRUE(CallerLeaves(door));
+    EXPECT_EQ(Count(door.Raw(), kInvalid), 0u) << door.Dump();
 }
 
 }  // namespace

@@ -124,7 +124,22 @@ void CollectAnswer(const char* bytes, size_t length, void* user) {
     bool positionReport = length > 2 && bytes[length - 1] == 'R' && bytes[0] == '\x1b';
     if (positionReport && terminal->positionAnswersLeft == 0) return;
     if (positionReport && terminal->positionAnswersLeft > 0) --terminal->positionAnswersLeft;
+    if (positionReport && terminal->positionAnswerDelayMs > 0) {
+        auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(terminal->positionAnswerDelayMs);
+        terminal->lateAnswers.emplace_back(due, std::string(bytes, length));
+        return;
+    }
     terminal->out.append(bytes, length);
+}
+
+// The held-back reports whose moment has come join what goes to the pty.
+void SendDueAnswers(Terminal& terminal) {
+    const auto now = std::chrono::steady_clock::now();
+    auto& late = terminal.lateAnswers;
+    while (!late.empty() && late.front().first <= now) {
+        terminal.out += late.front().second;
+        late.erase(late.begin());
+    }
 }
 
 void Feed(Terminal& terminal, const char* bytes, size_t length) {
@@ -391,6 +406,7 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
         terminal.cp437 = i == kCaller && !options.callerUtf8;
         terminal.answer = i == kSysop || options.answerAnsi;
         if (i == kCaller) terminal.positionAnswersLeft = options.positionAnswers;
+        if (i == kCaller) terminal.positionAnswerDelayMs = options.positionAnswerDelayMs;
         vterm_output_set_callback(terminal.vt, CollectAnswer, &terminal);
     }
     reader = std::thread([this] { ReadLoop(); });
@@ -409,6 +425,7 @@ void DoorProcess::ReadLoop() {
                 ++changes;
                 changed.notify_all();
             }
+        for (Terminal& terminal : terminals) SendDueAnswers(terminal);
         pollfd fds[3];
         int count = 0;
         fds[count++] = {wakeFds[0], POLLIN, 0};
@@ -675,6 +692,11 @@ testing::AssertionResult DoorProcess::TypeSysop(std::string_view bytes) {
 
 testing::AssertionResult DoorProcess::TypeSysopKey(VTermKey key, VTermModifier mod) {
     return Write(Screen::Sysop, [&](Terminal& terminal) { vterm_keyboard_key(terminal.vt, key, mod); });
+}
+
+bool DoorProcess::LateAnswersPending() const {
+    std::lock_guard guard(lock);
+    return !terminals[kCaller].lateAnswers.empty();
 }
 
 std::string DoorProcess::TelnetCommands() const {

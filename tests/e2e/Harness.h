@@ -44,6 +44,7 @@
 #include <sys/types.h>
 #include <vterm.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -51,6 +52,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TelnetClient.h"
@@ -75,6 +77,7 @@ struct StartOptions {
     int comPort = 1;                // DeviceAndSysop: the n of MARLSTONE_COM<n>
     bool answerAnsi = true;         // the caller's terminal answers ESC[6n (and other queries)
     int positionAnswers = -1;       // with answerAnsi: how many ESC[6n it answers (-1: all)
+    int positionAnswerDelayMs = 0;  // with answerAnsi: each ESC[6n is answered this long after it came
     bool callerUtf8 = false;        // the caller's terminal decodes UTF-8 instead of CP437
     int telnetHandle = 40;          // Telnet: the descriptor the program inherits the connection on
     bool refuseBinary = false;      // Telnet: the client refuses binary mode both ways
@@ -118,6 +121,9 @@ struct Terminal {
     bool cp437 = false;
     bool answer = true;  // write the emulator's answers back
     int positionAnswersLeft = -1;  // cursor-position reports still to be written back (-1: no limit)
+    int positionAnswerDelayMs = 0;
+    // Reports held back until their moment (a slow link's late answers), oldest first.
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> lateAnswers;
     std::string raw;     // everything read, as read
     std::string out;     // waiting to go to the master
     bool hungUp = false; // the master reports no slave open (EIO)
@@ -192,6 +198,9 @@ struct DoorProcess {
     int GiveAwayLine();
     void Signal(int sig);       // to the started process
     void SignalGroup(int sig);  // to its process group
+
+    // Position reports the caller's terminal still holds back (StartOptions::positionAnswerDelayMs).
+    bool LateAnswersPending() const;
 
     // Telnet: the commands the program sent on the connection, and the client's answers, as sent.
     std::string TelnetCommands() const;

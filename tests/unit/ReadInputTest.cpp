@@ -1,9 +1,13 @@
-// ReadInput: both input sources, the editing rules, echo, word wrap, length, time-out; and the time watch.
+// ReadInput: both input sources, the editing rules, echo, word wrap, length, time-out, the terminal's
+// position reports kept out of the keys, type-ahead dropped; and the time watch.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "SessionFixture.h"
 #include "console/LocalKeyboard.h"
 #include "console/LocalTerminal.h"
+#include "serial/CallerCharset.h"
 #include "session/Endings.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
@@ -104,6 +108,117 @@ TEST_F(ReadInputTest, WordWrapMovesTheLastWord) {
 TEST_F(ReadInputTest, CarrierLossIsThrown) {
     line->HangUp();
     EXPECT_THROW(ReadInput(1, 0, 9, 7), CarrierLostEvent);
+}
+
+// The caller's bytes arriving while the door waits: each wait of the input loop lets the next piece
+// in once its delay has passed on the fake clock; a shorter wait passes without it.
+struct Arrival {
+    int64_t afterMs;
+    std::string bytes;
+};
+struct ArrivingClock : FakeClock {
+    TestLine* line = nullptr;
+    std::vector<Arrival> pieces;
+    size_t next = 0;
+    int Poll(pollfd* fds, int count, int timeoutMs) override {
+        if (next == pieces.size() || timeoutMs <= 0) return FakeClock::Poll(fds, count, timeoutMs);
+        Arrival& piece = pieces[next];
+        if (piece.afterMs > timeoutMs) {
+            piece.afterMs -= timeoutMs;
+            Advance(timeoutMs);
+            return 0;
+        }
+        Advance(piece.afterMs);
+        line->Send(piece.bytes);
+        ++next;
+        return FakeClock::Poll(fds, count, 0);
+    }
+};
+
+struct ArrivingFixture : SessionFixture {
+    ArrivingClock arriving;
+    void SetUp() override {
+        SessionFixture::SetUp();
+        arriving.now = clock.clock.now;
+        arriving.line = line;
+        SetClock(&arriving);
+    }
+    void TearDown() override {
+        DropCallerTypeAhead();
+        SetClock(&clock.clock);
+        SessionFixture::TearDown();
+    }
+};
+
+using CallerKeysTest = ArrivingFixture;
+
+// A position report (the probes' answer, however late, or one a terminal sends by itself) is never a
+// key; everything else is the keys it was: a caller's ESC is ignored, an arrow's bracket and letter are
+// text, and bytes held as the start of a report that never comes whole are keys half a second on.
+TEST_F(CallerKeysTest, PositionReportsAreNoKeys) {
+    struct Case {
+        const char* what;
+        std::vector<Arrival> pieces;
+        std::string line;
+        int16_t charset = kCharsetCp437;
+    } cases[] = {
+        {"complete report", {{0, "\x1b[12;40Rok\r"}}, "ok"},
+        {"split across reads", {{0, "\x1b[1"}, {30, "2;4"}, {30, "0R"}, {30, "ok\r"}}, "ok"},
+        {"two reports, and an ESC before them", {{0, "a\x1b\x1b[5;5R\x1b[5;6Rb\r"}}, "ab"},
+        {"the UTF-8 probe's answer, late", {{0, "\x1b[1;4R"}, {10, "ok\r"}}, "ok"},
+        {"a report from a UTF-8 terminal", {{0, "\x1b[1;2Rok\r"}}, "ok", kCharsetUtf8},
+        {"ESC alone", {{0, "\x1b"}, {2000, "ok\r"}}, "ok"},
+        {"ESC and a key at once", {{0, "\x1bok\r"}}, "ok"},
+        {"ESC [ then junk", {{0, "\x1b[A\x1b[12;x\r"}}, "[A[12;x"},
+        {"a report that never completes", {{0, "\x1b[12;4"}, {2000, "x\r"}}, "[12;4x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.callerCharset = c.charset;
+        arriving.pieces = c.pieces;
+        arriving.next = 0;
+        ReadInput(0, 0, 10, 0);
+        EXPECT_EQ(session.inputText, c.line);
+        line->Received();
+    }
+}
+
+// The one-key prompts (the menus, the pauses) read through the same filter: the report is passed over
+// and the key behind it answers; the start of a report that never comes whole does not hold the prompt.
+TEST_F(CallerKeysTest, OneKeyPromptTakesTheKeyBehindAReport) {
+    arriving.pieces = {{0, "\x1b[23;1Rx"}};
+    ReadInput(1, 0, 10, 0);
+    EXPECT_EQ(session.inputText, "x");
+    arriving.pieces = {{0, "\x1b[2"}};
+    arriving.next = 0;
+    ReadInput(1, 0, 10, 0);
+    EXPECT_EQ(session.inputText, "[");
+}
+
+// Type-ahead dropped: the bytes held and those that keep coming close together (a paste), until the
+// line is quiet or two seconds have gone; the next key is then read, also the sender's own when it
+// never stops.
+TEST_F(CallerKeysTest, TypeAheadDroppedUntilTheBurstEnds) {
+    struct Case {
+        const char* what;
+        std::vector<Arrival> pieces;
+        std::string next;
+    } cases[] = {
+        {"a burst, then a key", {{0, "xxxx\x1b[1"}, {50, "xxxx"}, {150, "xxxx"}, {400, "c"}}, "c"},
+        {"a sender that never stops", std::vector<Arrival>(40, {100, "x"}), "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        arriving.pieces = c.pieces;
+        arriving.next = 0;
+        line->Send(arriving.pieces[0].bytes);
+        arriving.next = 1;
+        DropCallerTypeAhead();
+        ReadInput(1, 10, 10, 0);
+        EXPECT_EQ(session.inputText, c.next);
+        DropCallerTypeAhead();
+        line->Received();
+    }
 }
 
 using WatchTimeTest = SessionFixture;
