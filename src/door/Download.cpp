@@ -119,12 +119,13 @@ Screen DownloadOffer() {
     NewLines(3);
     ShowText("to BEGIN the transfer, or any other key to abort. >> ", {.foreground = 3, .center = 1});
     ReadInput(1, 60, 9, 7);
-    if (session.inputText != "B" && session.inputText != "b") return Screen::MainMenu;
-    return Screen::Transfer;
+    if (session.inputText == "B" || session.inputText == "b") return Screen::Transfer;
+    DropCallerTypeAhead();  // the rest of what aborted is no answer to the main menu
+    return Screen::MainMenu;
 }
 
 char ProtocolMenu() {
-    for (;;) {
+    for (bool again = false;; again = true) {
         ClearScreen(0);
         NewLines(3);
         ShowText("You have the option of choosing from the five transfer protocols below.",
@@ -135,6 +136,7 @@ char ProtocolMenu() {
         NewLines(4);
         for (const Protocol& p : kProtocols) ShowText(p.menuLine, {.foreground = 2, .lineEnd = 1});
         NewLines(3);
+        if (again) DropCallerTypeAhead();  // as at the main menu: a burst costs one repaint
         ShowText("              Please enter the letter of your choice now: >> ", {.foreground = 14});
         ReadInput(1, 60, 9, 7);
         if (const Protocol* p = FindProtocol(session.inputText)) return p->letter;

@@ -42,7 +42,7 @@ Screen MainMenu() {
     NewLines(3);
     ShowText("Welcome to the Trovander Door!", {.foreground = 14, .lineEnd = 1, .center = 1});
     NewLines(2);
-    for (;;) {
+    for (bool again = false;; again = true) {
         ShowText("                     Trovander Main Menu Selections:", {.foreground = 14, .lineEnd = 1});
         NewLines(1);
         ShowText("                         A: Download the required file.", {.foreground = 3, .lineEnd = 1});
@@ -51,6 +51,9 @@ Screen MainMenu() {
         NewLines(1);
         ShowText("                         C: Exit this Door.", {.foreground = 3, .lineEnd = 1});
         NewLines(2);
+        // What came behind an invalid key, until the menu stood again, is no answer to its question: a
+        // pasted burst costs one repaint, and the key the caller types at the question is answered.
+        if (again) DropCallerTypeAhead();
         ShowText("                    Please enter your selection now: ", {.foreground = 14});
         ReadInput(1, 240, 9, 7);
         const std::string& selection = session.inputText;

@@ -2,7 +2,7 @@
 // clear, as xterm does): every cleared screen starts at the top; a ZModem caller's receiver, whose tail
 // arrives after the engine has ended, does not answer the success pause; a sysop key that comes in the
 // same turn as the caller's Enter still counts; the required file is named without its folder; the
-// terminal's position reports are no keys, late or typed.
+// terminal's position reports are no keys, late or typed; a paste of junk at the menu costs one repaint.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -116,6 +116,24 @@ TEST(CallerScreens, PositionReportAtAPromptIsNoKey) {
     ASSERT_TRUE(door.WaitForText("Please enter your selection now:")) << door.Describe();
     ASSERT_TRUE(CallerLeaves(door));
     EXPECT_EQ(Count(door.Raw(), kInvalid), 0u) << door.Dump();
+}
+
+// 256 KiB of "x" pasted at the main menu: one invalid selection answered, the rest of the paste
+// dropped with it, and the caller's next key answered at once (the bound catches a door that repaints
+// the menu for every byte).
+TEST(CallerScreens, PasteAtTheMainMenuCostsOneRepaint) {
+    Node node;
+    node.Write();
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(node.Options()));
+    ASSERT_TRUE(ReachMenu(door));
+    const size_t from = door.Raw().size();
+    ASSERT_TRUE(door.Send(std::string(256 * 1024, 'x')));
+    ASSERT_TRUE(door.WaitForRaw(kInvalid, from)) << door.Describe();
+    // The key typed once the menu asks again.
+    ASSERT_TRUE(door.WaitForRaw("Please enter your selection now:", door.Raw().rfind(kInvalid)));
+    ASSERT_TRUE(CallerLeaves(door));
+    EXPECT_EQ(Count(door.Raw().substr(from), kInvalid), 1u);
 }
 
 }  // namespace
