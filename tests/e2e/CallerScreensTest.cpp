@@ -2,13 +2,14 @@
 // clear, as xterm does): every cleared screen starts at the top; a ZModem caller's receiver, whose tail
 // arrives after the engine has ended, does not answer the success pause; a sysop key that comes in the
 // same turn as the caller's Enter still counts; the required file is named without its folder; the
-// terminal's position reports are no keys, late or typed; a paste of junk at the menu costs one repaint.
+// terminal's position reports are no keys, late or typed; a paste of junk at a menu costs one repaint.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Harness.h"
 #include "Node.h"
@@ -118,22 +119,60 @@ TEST(CallerScreens, PositionReportAtAPromptIsNoKey) {
     EXPECT_EQ(Count(door.Raw(), kInvalid), 0u) << door.Dump();
 }
 
-// 256 KiB of "x" pasted at the main menu: one invalid selection answered, the rest of the paste
-// dropped with it, and the caller's next key answered at once (the bound catches a door that repaints
-// the menu for every byte).
-TEST(CallerScreens, PasteAtTheMainMenuCostsOneRepaint) {
-    Node node;
-    node.Write();
-    DoorProcess door;
-    ASSERT_TRUE(door.Start(node.Options()));
-    ASSERT_TRUE(ReachMenu(door));
-    const size_t from = door.Raw().size();
-    ASSERT_TRUE(door.Send(std::string(256 * 1024, 'x')));
-    ASSERT_TRUE(door.WaitForRaw(kInvalid, from)) << door.Describe();
-    // The key typed once the menu asks again.
-    ASSERT_TRUE(door.WaitForRaw("Please enter your selection now:", door.Raw().rfind(kInvalid)));
-    ASSERT_TRUE(CallerLeaves(door));
-    EXPECT_EQ(Count(door.Raw().substr(from), kInvalid), 1u);
+// 256 KiB of junk pasted at each menu that answers a wrong key by drawing a menu again: one answer, the
+// rest of the paste dropped with it, and the caller's next key answered at once (the bound catches a
+// door that draws a menu for every byte). The confirmation's wrong key is its "abort": the main menu.
+TEST(CallerScreens, PasteAtAMenuCostsOneRepaint) {
+    struct Step {
+        const char* keys;
+        const char* thenShown;  // on the caller's screen
+    };
+    const Step toProtocols[] = {{"a", "Press <ENTER> to Continue"}, {"\r", "Please enter the letter of your choice now:"}};
+    struct Case {
+        const char* what;
+        std::vector<Step> reach;
+        char junk;              // a wrong key there ("x" chooses XModem at the protocol menu)
+        const char* repainted;  // what each answer to a wrong key draws once
+        const char* asksAgain;
+        std::vector<Step> leave;  // back to the main menu's question
+    } cases[] = {
+        {"main menu", {}, 'x', "Not a vaild selection!", "Please enter your selection now:", {}},
+        {"protocol menu",
+         {toProtocols[0], toProtocols[1]},
+         'q',
+         "You have the option of choosing",
+         "Please enter the letter of your choice now:",
+         {{"z", "to BEGIN the transfer"}, {"n", "Please enter your selection now:"}}},
+        {"confirmation",
+         {toProtocols[0], toProtocols[1], {"z", "to BEGIN the transfer"}},
+         'x',
+         "Welcome to the Trovander Door!",
+         "Please enter your selection now:",
+         {}},
+    };
+    auto take = [](DoorProcess& door, const Step& step) {
+        if (auto sent = door.Send(step.keys); !sent) return sent;
+        return door.WaitForText(step.thenShown) << door.Describe();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node node;
+        node.Write();
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(node.Options()));
+        ASSERT_TRUE(ReachMenu(door));
+        for (const Step& step : c.reach) ASSERT_TRUE(take(door, step));
+        const size_t from = door.Raw().size();
+        ASSERT_TRUE(door.Send(std::string(256 * 1024, c.junk)));
+        ASSERT_TRUE(door.WaitForRaw(c.repainted, from)) << door.Describe();
+        // The key typed once the menu asks again.
+        ASSERT_TRUE(door.WaitForRaw(c.asksAgain, door.Raw().rfind(c.repainted))) << door.Describe();
+        for (const Step& step : c.leave) ASSERT_TRUE(take(door, step));
+        ASSERT_TRUE(CallerLeaves(door));
+        const std::string after = door.Raw().substr(from);
+        EXPECT_EQ(Count(after, c.repainted), 1u);
+        if (std::string_view(c.repainted) != kInvalid) EXPECT_EQ(Count(after, kInvalid), 0u);
+    }
 }
 
 }  // namespace
