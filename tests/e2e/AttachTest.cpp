@@ -196,7 +196,12 @@ TEST(AttachedConsole, ShellRunsOnTheAttachedTerminal) {
     // The door's keyboard again.
     ASSERT_TRUE(console.TypeSysopKey(VTERM_KEY_HOME));
     EXPECT_TRUE(console.WaitForText("F10=Chat", Screen::Sysop)) << console.Dump(Screen::Sysop);
-    ASSERT_TRUE(door.Send("\rc"));
+    // Enter is the menu's (empty, so wrong) answer; the key typed behind it is dropped, the one typed at
+    // the question asked again is taken.
+    const size_t from = door.Raw().size();
+    ASSERT_TRUE(door.Send("\r"));
+    ASSERT_TRUE(door.WaitForRaw("Please enter your selection now:", from)) << door.Describe();
+    ASSERT_TRUE(door.Send("c"));
     EXPECT_TRUE(door.ExitsWith(0)) << door.Describe();
     EXPECT_TRUE(ReturnsWith(console, kEnded, 0));
 }
