@@ -15,6 +15,8 @@ namespace {
 // a second is plenty for the same round trip.
 constexpr int64_t kAnsiWaitMs = int64_t(36 * 1000 / 18.2);
 constexpr int64_t kUtf8WaitMs = 1000;
+// An answer's bytes come together; this is plenty for the rest of one cut by the end of a wait.
+constexpr int64_t kRestOfAnswerMs = 500;
 // U+2500, the box drawings' horizontal line: one column on a UTF-8 terminal, three (Γ ö Ç) on a CP437 one.
 constexpr const char* kBoxCharacter = "\xE2\x94\x80";
 constexpr int kUtf8Column = 2;
@@ -23,12 +25,20 @@ constexpr int kUtf8Column = 2;
 // whether a "[" came among them.
 PositionReport AwaitReport(int64_t waitMs, bool& sawBracket) {
     Clock& clock = TheClock();
-    const int64_t deadline = clock.MonotonicMs() + waitMs;
+    int64_t deadline = clock.MonotonicMs() + waitMs;
+    bool extended = false;
     PositionReport report;
     sawBracket = false;
     // The bound holds however fast the caller's bytes come: a paste does not keep the wait going.
     while (!report.complete) {
         int64_t left = deadline - clock.MonotonicMs();
+        // An answer begun when the wait ends is waited for a moment more: its rest, coming after the
+        // probe, would be taken for keys.
+        if (left <= 0 && !extended && report.stage != PositionReport::kNone) {
+            deadline += kRestOfAnswerMs;
+            extended = true;
+            continue;
+        }
         if (left <= 0) break;
         if (SerialPort::ByteAvailable()) {
             uint8_t b = SerialPort::ReadByte();

@@ -195,6 +195,17 @@ TEST_F(CallerKeysTest, OneKeyPromptTakesTheKeyBehindAReport) {
     EXPECT_EQ(session.inputText, "[");
 }
 
+// The ANSI probe's answer cut by the end of its two-second wait is taken whole: its rest is no key.
+TEST_F(CallerKeysTest, ProbeAnswerCutByTheEndOfTheWaitIsTakenWhole) {
+    session.callerCharset = kCharsetCp437;
+    session.ansiOn = 0;
+    arriving.pieces = {{1950, "\x1b[1"}, {100, "2;40R"}, {10, "ok\r"}};
+    DetectAnsi();
+    EXPECT_EQ(session.ansiOn, -1);
+    ReadInput(0, 0, 10, 0);
+    EXPECT_EQ(session.inputText, "ok");
+}
+
 // Type-ahead dropped: the bytes held and those that keep coming close together (a paste), until the
 // line is quiet or two seconds have gone; the next key is then read, also the sender's own when it
 // never stops.
