@@ -1,6 +1,7 @@
-// The caller's bytes as keys. A terminal's cursor-position report is an answer, never a key: the
-// probes' answers may come after the probes stopped waiting (a slow link), and a terminal may send one
-// at any time. Every byte ReadInput takes from the caller passes here, so no prompt ever sees one.
+// The caller's bytes as keys, and type-ahead thrown away. A terminal's cursor-position report is an
+// answer, never a key: the probes' answers may come after the probes stopped waiting (a slow link), and
+// a terminal may send one at any time. Every byte ReadInput takes from the caller passes here, so no
+// prompt ever sees one.
 #include <poll.h>
 
 #include <algorithm>
