@@ -171,7 +171,9 @@ TEST(CallerScreens, PasteAtAMenuCostsOneRepaint) {
         ASSERT_TRUE(CallerLeaves(door));
         const std::string after = door.Raw().substr(from);
         EXPECT_EQ(Count(after, c.repainted), 1u);
-        if (std::string_view(c.repainted) != kInvalid) EXPECT_EQ(Count(after, kInvalid), 0u);
+        if (std::string_view(c.repainted) != kInvalid) {
+            EXPECT_EQ(Count(after, kInvalid), 0u);
+        }
     }
 }
 
