@@ -211,7 +211,7 @@ Screen CheckTransfer() {
 Screen TransferFailed() {
     RunCommand("del " + TransferLogName());
     WriteSysopNotice(false);
-    for (;;) {
+    for (bool again = false;; again = true) {
         ClearScreen(0);
         NewLines(2);
         ShowText("There appears to have been a problem with the transfer of " + ShownName(door.requiredFile) + ".",
@@ -225,6 +225,7 @@ Screen TransferFailed() {
         NewLines(1);
         ShowText("     Choose [N] to return to the BBS.", {.foreground = 2, .lineEnd = 1});
         NewLines(3);
+        if (again) DropCallerTypeAhead();  // as at the main menu: a burst costs one repaint
         ShowText("          Please enter the letter of your choice now: >> ", {.foreground = 14, .center = 1});
         ReadInput(1, 60, 9, 7);
         std::string answer = Upper(session.inputText);

@@ -18,12 +18,6 @@
 namespace e2e {
 namespace {
 
-size_t Count(const std::string& text, std::string_view what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
 constexpr std::string_view kInvalid = "Not a vaild selection!";
 
 StartOptions DeviceOptions(const Node& node) {

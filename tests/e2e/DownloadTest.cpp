@@ -298,6 +298,26 @@ TEST(Download, CancelledTransferThenNoEndsAtTheClosingScreen) {
     ExpectDoorSysWrittenBack(node);
 }
 
+// Junk pasted at the retry question is answered by one more question, the rest of the paste dropped
+// with the first wrong key, and the caller's next key answered (the bound catches a door that asks again
+// for every byte).
+TEST(Download, PasteAtTheRetryQuestionCostsOneRepaint) {
+    Node node;
+    WriteNode(node);
+    DoorProcess door;
+    CancelFirstTransfer(node, door);
+    if (HasFatalFailure()) return;
+    const size_t from = door.Raw().size();
+    ASSERT_TRUE(door.Send(std::string(256 * 1024, 'x')));
+    ASSERT_TRUE(door.WaitForRaw("Would you like to try this process again?", from)) << door.Describe();
+    const size_t asked = door.Raw().rfind("Would you like to try this process again?");
+    ASSERT_TRUE(door.WaitForRaw("Please enter the letter of your choice now: >> ", asked)) << door.Describe();
+    ASSERT_TRUE(door.Send("n"));
+    ASSERT_TRUE(door.WaitForText("The Fenwold BBS is the world's exclusive home of Trovander")) << door.Describe();
+    EXPECT_TRUE(door.ExitsWith(0));
+    EXPECT_EQ(Count(door.Raw().substr(from), "Would you like to try this process again?"), 1u);
+}
+
 // The caller hangs up with part of the file received: on the door's own terminal line the BBS's hang-up
 // signal, on a line device only the line going down. Either way the door records the failure, finds
 // the line down at its next output and ends through the carrier-loss path.

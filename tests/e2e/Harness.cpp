@@ -864,6 +864,12 @@ std::string FromCp437(std::string_view bytes) {
     return text;
 }
 
+size_t Count(std::string_view text, std::string_view what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
 std::string Escaped(std::string_view bytes) {
     std::string text;
     for (char c : bytes) {

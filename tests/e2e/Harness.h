@@ -259,5 +259,7 @@ bool PathExists(const std::string& path);
 std::string FromCp437(std::string_view bytes);
 // Bytes made readable for a message: printable ASCII as is, the rest as \r, \n, \e, \xHH.
 std::string Escaped(std::string_view bytes);
+// How often what stands in the text, not overlapping.
+size_t Count(std::string_view text, std::string_view what);
 
 }  // namespace e2e
