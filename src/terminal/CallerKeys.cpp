@@ -1,7 +1,9 @@
 // The caller's bytes as keys, and type-ahead thrown away. A terminal's cursor-position report is an
 // answer, never a key: the probes' answers may come after the probes stopped waiting (a slow link), and
-// a terminal may send one at any time. Every byte ReadInput takes from the caller passes here, so no
-// prompt ever sees one.
+// a terminal may send one at any time. So is a ZModem receiver's hex header, with the XON and "OO" after
+// it: a receiver that missed the sender's last words says its closing header again, and that header's
+// CR would answer the next prompt. Every byte ReadInput takes from the caller passes here, so no prompt
+// ever sees one.
 #include <poll.h>
 
 #include <algorithm>
@@ -13,15 +15,18 @@
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "terminal/PositionReport.h"
+#include "terminal/ProtocolTail.h"
 #include "terminal/Terminal.h"
 
 namespace {
 
-// A report's bytes come together; a gap this long after its ESC means the caller typed an ESC (or
-// the line lost the rest), and the held bytes are keys after all.
+// An answer's bytes come together; a gap this long after its first byte means the caller typed an ESC
+// or a "*" (or the line lost the rest), and the held bytes are keys after all. A receiver's XON and "OO"
+// this soon after its header are its own too.
 constexpr int64_t kSequenceGapMs = 500;
-// ESC [ five digits ; five digits R, and a little room: a longer run is no report.
-constexpr size_t kLongestReport = 16;
+// A hex header ("**", ZDLE, "B", fourteen digits, CR LF) and a little room: a longer run is no answer.
+constexpr size_t kLongestAnswer = 24;
+constexpr uint8_t kZpad = '*';
 
 // A burst of type-ahead (a paste) goes on as long as its bytes keep coming this close together; it is
 // dropped for this long at most, so that a caller who never stops sending still gets an answer.
@@ -29,9 +34,11 @@ constexpr int64_t kBurstGapMs = 200;
 constexpr int64_t kLongestDropMs = 2000;
 
 struct HeldSequence {
-    std::string held;        // from an ESC on, while the bytes may still be a report
+    std::string held;        // from an ESC or a "*" on, while the bytes may still be an answer
     PositionReport report;
-    int64_t since = 0;       // when the ESC came
+    ProtocolTail header;
+    int64_t since = 0;       // when the first of them came
+    int64_t headerEnded = -1;  // when a receiver's header was last thrown away
     std::string released;    // bytes that were held and are keys after all, oldest first
 };
 HeldSequence keys;
@@ -41,22 +48,39 @@ void Release() {
     keys.held.clear();
 }
 
+bool BeginsAnswer(uint8_t b) { return b == PositionReport::kEsc || b == kZpad; }
+
 void Hold(uint8_t b) {
     // An ESC in the middle begins a report of its own: what came before it is keys.
     if (b == PositionReport::kEsc && !keys.held.empty()) Release();
     if (keys.held.empty()) {
         keys.report = PositionReport{};
+        keys.header = ProtocolTail{};
         keys.since = TheClock().MonotonicMs();
     }
     keys.held += char(b);
     keys.report.Take(b);
-    if (keys.report.complete)
+    const char c = char(b);
+    FollowProtocolTail(keys.header, std::string_view(&c, 1));
+    if (keys.report.complete) {
         keys.held.clear();
-    else if (keys.report.stage == PositionReport::kNone || keys.held.size() > kLongestReport)
+    } else if (ProtocolTailEnded(keys.header)) {
+        keys.held.clear();
+        keys.headerEnded = TheClock().MonotonicMs();
+    } else if ((keys.report.stage == PositionReport::kNone && !ProtocolTailUnfinished(keys.header)) ||
+               keys.held.size() > kLongestAnswer) {
         Release();
+    }
 }
 
 bool GapPassed() { return TheClock().MonotonicMs() - keys.since >= kSequenceGapMs; }
+
+// The XON and "OO" a receiver sends right behind its closing header.
+bool HeaderTrailer(uint8_t b) {
+    constexpr uint8_t kXon = 0x11;
+    return (b == kXon || b == 'O') && keys.headerEnded >= 0 &&
+           TheClock().MonotonicMs() - keys.headerEnded < kSequenceGapMs;
+}
 
 }  // namespace
 
@@ -73,7 +97,8 @@ uint8_t NextCallerKey() {
             Release();
             continue;
         }
-        if (keys.held.empty() && b != PositionReport::kEsc) return b;
+        if (keys.held.empty() && HeaderTrailer(b)) continue;
+        if (keys.held.empty() && !BeginsAnswer(b)) return b;
         Hold(b);
     }
 }

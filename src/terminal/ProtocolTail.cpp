@@ -50,3 +50,5 @@ void FollowProtocolTail(ProtocolTail& tail, std::string_view bytes) {
 }
 
 bool ProtocolTailUnfinished(const ProtocolTail& tail) { return tail.at != kOutside && tail.at != kEnded; }
+
+bool ProtocolTailEnded(const ProtocolTail& tail) { return tail.at == kEnded; }

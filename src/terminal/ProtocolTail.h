@@ -16,3 +16,5 @@ struct ProtocolTail {
 void FollowProtocolTail(ProtocolTail& tail, std::string_view bytes);
 // A header has begun and its line end is still to come.
 bool ProtocolTailUnfinished(const ProtocolTail& tail);
+// A header has come to its line end (its XON and "OO" may still follow).
+bool ProtocolTailEnded(const ProtocolTail& tail);

@@ -183,6 +183,35 @@ TEST_F(CallerKeysTest, PositionReportsAreNoKeys) {
     }
 }
 
+// A ZModem receiver's closing header, said again after the transfer (with the top bits of its CR LF
+// set, then an XON and "OO"), is no key, whole or in pieces; a caller's own "*" is a key, at once when
+// the next byte shows it is no header and half a second on when nothing follows.
+TEST_F(CallerKeysTest, ReceiverHeadersAreNoKeys) {
+    const std::string zfin = "**\x18" "B0800000000022d\x8d\x8a\x11";
+    struct Case {
+        const char* what;
+        std::vector<Arrival> pieces;
+        std::string line;
+    } cases[] = {
+        {"a closing header", {{0, zfin + "ok\r"}}, "ok"},
+        {"in pieces, then OO", {{0, "**\x18" "B08000"}, {20, "00000022d\x8d"}, {20, "\x8a\x11OO"}, {20, "ok\r"}}, "ok"},
+        {"said twice", {{0, zfin + zfin}, {100, "ok\r"}}, "ok"},
+        {"a caller's star", {{0, "2*3=6\r"}}, "2*3=6"},
+        {"a star alone", {{0, "*"}, {2000, "\r"}}, "*"},
+        {"stars, then no header", {{0, "**\x18Z"}, {10, "\r"}}, "**Z"},
+        {"an O long after a header", {{0, zfin}, {2000, "O\r"}}, "O"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.callerCharset = kCharsetCp437;
+        arriving.pieces = c.pieces;
+        arriving.next = 0;
+        ReadInput(0, 0, 30, 0);
+        EXPECT_EQ(session.inputText, c.line);
+        line->Received();
+    }
+}
+
 // The one-key prompts (the menus, the pauses) read through the same filter: the report is passed over
 // and the key behind it answers; the start of a report that never comes whole does not hold the prompt.
 TEST_F(CallerKeysTest, OneKeyPromptTakesTheKeyBehindAReport) {
