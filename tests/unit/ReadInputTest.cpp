@@ -148,6 +148,15 @@ struct ArrivingFixture : SessionFixture {
         SetClock(&clock.clock);
         SessionFixture::TearDown();
     }
+    // The line the caller types when the pieces arrive, in order, while the door waits for it.
+    std::string LineFrom(const std::vector<Arrival>& pieces, int16_t charset = kCharsetCp437) {
+        session.callerCharset = charset;
+        arriving.pieces = pieces;
+        arriving.next = 0;
+        ReadInput(0, 0, 30, 0);
+        line->Received();
+        return session.inputText;
+    }
 };
 
 using CallerKeysTest = ArrivingFixture;
@@ -172,15 +181,7 @@ TEST_F(CallerKeysTest, PositionReportsAreNoKeys) {
         {"ESC [ then junk", {{0, "\x1b[A\x1b[12;x\r"}}, "[A[12;x"},
         {"a report that never completes", {{0, "\x1b[12;4"}, {2000, "x\r"}}, "[12;4x"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        session.callerCharset = c.charset;
-        arriving.pieces = c.pieces;
-        arriving.next = 0;
-        ReadInput(0, 0, 10, 0);
-        EXPECT_EQ(session.inputText, c.line);
-        line->Received();
-    }
+    for (const Case& c : cases) EXPECT_EQ(LineFrom(c.pieces, c.charset), c.line) << c.what;
 }
 
 // A ZModem receiver's closing header, said again after the transfer (with the top bits of its CR LF
@@ -201,15 +202,7 @@ TEST_F(CallerKeysTest, ReceiverHeadersAreNoKeys) {
         {"stars, then no header", {{0, "**\x18Z"}, {10, "\r"}}, "**Z"},
         {"an O long after a header", {{0, zfin}, {2000, "O\r"}}, "O"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        session.callerCharset = kCharsetCp437;
-        arriving.pieces = c.pieces;
-        arriving.next = 0;
-        ReadInput(0, 0, 30, 0);
-        EXPECT_EQ(session.inputText, c.line);
-        line->Received();
-    }
+    for (const Case& c : cases) EXPECT_EQ(LineFrom(c.pieces), c.line) << c.what;
 }
 
 // The one-key prompts (the menus, the pauses) read through the same filter: the report is passed over
