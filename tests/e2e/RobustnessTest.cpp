@@ -988,6 +988,11 @@ TEST(Robustness, LowDescriptorLimitStillStartsTheEngine) {
 // the caller record once the line has taken its own): the failure says so and what to do, and its line
 // still reaches MARLST.ERR.
 TEST(Robustness, TooManyOpenFilesIsSaidAndLogged) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens descriptors of its own (a pipe for each memory check, its report
+    // files), so at such a limit it reports the checks it could not make: this runs in the plain build.
+    GTEST_SKIP() << "needs a build without the sanitizers";
+#endif
     const struct {
         const char* limit;
         const char* file;
