@@ -42,13 +42,14 @@ void WriteAll(int fd, const char* data, size_t size) {
     }
 }
 
-// lineFd: the engine's own line in place of dsz's, the relay's end of the socketpair.
+// The engine's line in place of dsz's (LineRelay.h): its standard input the relay's socketpair, its
+// standard output that or the line itself.
 [[noreturn]] void StartEngineInChild(const std::vector<std::string>& args, const std::string& file,
-                                     int progressFd, int reportFd, int lineFd) {
+                                     int progressFd, int reportFd, const LineRelay& relay) {
     LineSignals::RestoreDefaultsInChild();
     dup2(progressFd, STDERR_FILENO);
-    dup2(lineFd, STDIN_FILENO);
-    dup2(lineFd, STDOUT_FILENO);
+    dup2(relay.engineEnd, STDIN_FILENO);
+    dup2(relay.engineOut >= 0 ? relay.engineOut : relay.engineEnd, STDOUT_FILENO);
     // The progress marks dsz reads are the engine's English ones.
     setenv("LC_ALL", "C", 1);
     std::vector<char*> argv;
@@ -134,7 +135,7 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
     if (LineSignals::Received() == 0) {
         pid = fork();
         forkErrno = errno;
-        if (pid == 0) StartEngineInChild(args, file, progress[1], report[1], relay.engineEnd);
+        if (pid == 0) StartEngineInChild(args, file, progress[1], report[1], relay);
         if (pid > 0) LineSignals::ForwardTo(pid);
     }
     LineSignals::Release();

@@ -114,6 +114,15 @@ int OwnDescription(int fd, int mode) {
     return open(("/proc/self/fd/" + std::to_string(fd)).c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
+// The engine's own way to a plain line: a blocking description of the line (opened without waiting, as
+// a modem line without carrier or a pipe would make the open wait), or -1.
+int EngineOutput(LineFraming framing, bool outIsSocket) {
+    if (framing != LineFraming::plain || outIsSocket) return -1;
+    int fd = OwnDescription(STDOUT_FILENO, O_WRONLY);
+    if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) CloseFd(fd);
+    return fd;
+}
+
 // The line's output drained: what the kernel holds for a device goes out before dsz ends, within the
 // flush bound (a device held by the caller's flow control never empties). A pty and a socket hold
 // nothing of their own to drain.
@@ -268,12 +277,14 @@ bool OpenLineRelay(LineRelay& relay, LineFraming framing, bool inBandFlow) {
             fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0)
             relay.outFlags = flags;
     }
+    relay.engineOut = EngineOutput(framing, relay.outIsSocket);
     TakeTty(relay, inBandFlow);
     return true;
 }
 
 void StartLineRelay(LineRelay& relay) {
     CloseFd(relay.engineEnd);
+    CloseFd(relay.engineOut);
     relay.thread = std::thread([&relay] { Relay(relay); });
 }
 
@@ -292,6 +303,7 @@ bool FinishLineRelay(LineRelay& relay) {
     relay.ownIn = relay.ownOut = false;
     relay.lineIn = relay.lineOut = -1;
     CloseFd(relay.engineEnd);
+    CloseFd(relay.engineOut);
     CloseFd(relay.relayEnd);
     CloseFd(relay.wake[0]);
     CloseFd(relay.wake[1]);

@@ -1,10 +1,13 @@
-// The engine's line. The engine never holds the caller's line: it speaks plain bytes on one end of a
-// socketpair, and a relay thread carries them to dsz's standard output and the caller's bytes back from
-// its standard input, framed as the line needs (as they are on a tty, a pty or a pipe; on a telnet
-// connection every 255 doubled one way and undoubled the other, the telnet commands answered). lrzsz
-// flushes its terminal as it ends, which on a pty throws away what the caller has not read yet (ZModem's
-// closing "OO"); on a socketpair that flush does nothing, and the relay hands on every byte the engine
-// wrote before it ended.
+// The engine's line. The engine never holds the caller's terminal: it reads the caller's bytes from one
+// end of a socketpair, which a relay thread fills from dsz's standard input, and the line's modes are
+// dsz's. lrzsz flushes its terminal (its standard input) as it ends, which on a pty throws away what the
+// caller has not read yet (ZModem's closing "OO"); on a socketpair that flush does nothing. What the
+// engine sends goes to the line by the shortest way the framing allows: on a plain tty, pty or pipe
+// straight to a description of the line of its own (no hop, no copy: a stop-and-wait protocol pays for
+// every hop on every block, and nothing the engine does to its standard input touches it); on a socket
+// or a telnet connection through the socketpair and the relay, framed as the line needs (every 255
+// doubled one way and undoubled the other, the telnet commands answered), every byte handed on before
+// dsz ends.
 #pragma once
 
 #include <termios.h>
@@ -16,7 +19,8 @@ enum class LineFraming { plain, telnet };
 
 struct LineRelay {
     LineFraming framing = LineFraming::plain;
-    int engineEnd = -1;  // given to the engine as its standard input and output
+    int engineEnd = -1;  // given to the engine as its standard input (and output when engineOut is -1)
+    int engineOut = -1;  // the engine's standard output straight to the line, or -1: through the relay
     int relayEnd = -1;
     int wake[2] = {-1, -1};
     // The line as the relay uses it: descriptors of its own where the line allows (non-blocking, so that
