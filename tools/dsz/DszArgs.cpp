@@ -9,10 +9,10 @@ const char* const kDszUsage = "usage: dsz port N handshake both sx|sb|sz [-m] FI
 // after about half a minute, as sz and sb do by themselves.
 const std::vector<DszProtocol>& DszProtocols() {
     static const std::vector<DszProtocol> table = {
-        {"sx", false, {"sx", "-t", "20"}, 'S', 128},
-        {"sb", false, {"sb", "-k"}, 'S', 1024},
-        {"sz", false, {"sz"}, 'z', 1024},
-        {"sz", true, {"sz", "--try-8k"}, 'z', 8192},
+        {"sx", false, {"sx", "-t", "20"}, 'S', 128, false},
+        {"sb", false, {"sb", "-k"}, 'S', 1024, false},
+        {"sz", false, {"sz"}, 'z', 1024, true},
+        {"sz", true, {"sz", "--try-8k"}, 'z', 8192, true},
     };
     return table;
 }

@@ -11,6 +11,7 @@ struct DszProtocol {
     std::vector<std::string> engineArgs;  // the engine and its options; the file name follows "--"
     char logCode;                         // the log letter for a file sent
     unsigned blockSize;
+    bool streams;  // ZModem streams its blocks; XModem and YModem wait for the answer to each one
 };
 
 const std::vector<DszProtocol>& DszProtocols();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -91,6 +92,21 @@ void StopEngine(pid_t pid) {
     }
 }
 
+// XModem and YModem wait for the caller's answer to every block, and each answer reaches the engine
+// through the relay: the relay thread is woken, then the engine. On one CPU, the relay's write hands
+// that CPU to the engine at once; spread over idle CPUs, every such wake-up waits for a sleeping CPU to
+// come round (tens of microseconds on a virtual machine: a tenth of YModem's speed). The two take a few
+// per cent of that CPU. ZModem streams, uses a CPU of its own, and keeps the scheduler's choice.
+void ShareOneCpu() {
+    int cpu = sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    // The calling thread's: the relay thread started after it and the engine forked after it inherit it.
+    sched_setaffinity(0, sizeof one, &one);
+}
+
 int WaitForEngine(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -100,7 +116,8 @@ int WaitForEngine(pid_t pid) {
 
 }  // namespace
 
-EngineResult RunEngine(const std::vector<std::string>& args, const std::string& file) {
+EngineResult RunEngine(const DszProtocol& protocol, const std::string& file) {
+    const std::vector<std::string>& args = protocol.engineArgs;
     EngineResult result;
     int progress[2], report[2];
     if (pipe2(progress, O_CLOEXEC) != 0) {
@@ -113,14 +130,14 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
         close(progress[1]);
         return result;
     }
-    // A relay finished on every way out below; the last one asks it whether the line was lost. ZModem
-    // escapes XON and XOFF, so only its engine may have them kept as flow control on a tty.
+    // A relay finished on every way out below; the last one asks it whether the line was lost. ZModem,
+    // the engine that streams, escapes XON and XOFF: only it may have them kept as flow control on a tty.
     LineRelay relay;
     struct RelayEnd {
         LineRelay& relay;
         ~RelayEnd() { FinishLineRelay(relay); }
     } relayEnd{relay};
-    if (!OpenLineRelay(relay, LineFramingFromEnvironment(), args[0] == "sz")) {
+    if (!OpenLineRelay(relay, LineFramingFromEnvironment(), protocol.streams)) {
         result.whyNotStarted = std::string("cannot make the engine's line: ") + std::strerror(errno);
         for (int fd : {progress[0], progress[1], report[0], report[1]}) close(fd);
         return result;
@@ -128,6 +145,7 @@ EngineResult RunEngine(const std::vector<std::string>& args, const std::string& 
     // The engine reports every block it sends; a pipe with room for a good many reports lets dsz read
     // them in batches (below) without the engine waiting on it.
     bool roomyPipe = fcntl(progress[1], F_SETPIPE_SZ, kProgressPipeBytes) >= kProgressPipeBytes;
+    if (!protocol.streams) ShareOneCpu();
     // Blocked until the engine's pid is known, so that a hang-up in between still reaches it.
     LineSignals::Hold();
     pid_t pid = -1;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dsz/DszArgs.h"
+
 struct EngineResult {
     bool started = false;
     std::string whyNotStarted;  // for the sysop when the engine could not be run
@@ -17,11 +19,11 @@ struct EngineResult {
     long long elapsedMs = 0;
 };
 
-// args: the engine's name and options; file: the file to send. The line signals (LineSignals::Install)
+// protocol: the engine's name and options (DszArgs.h); file: the file to send. The line signals (LineSignals::Install)
 // that come while it runs are passed on to it. The engine's progress text goes on to dsz's standard
 // error. An engine that sends no new byte for 60 seconds (DSZ_STALL_SECONDS in the environment, for a
 // shorter bound) is stopped, and the transfer has failed.
-EngineResult RunEngine(const std::vector<std::string>& args, const std::string& file);
+EngineResult RunEngine(const DszProtocol& protocol, const std::string& file);
 
 // True when the caller's line (standard input) shows that the carrier is gone: hang-up on a pty,
 // socket or pipe, DCD down on a device with modem lines.

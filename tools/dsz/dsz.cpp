@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     }
     long size = long(info.st_size);
 
-    EngineResult result = RunEngine(protocol.engineArgs, path);
+    EngineResult result = RunEngine(protocol, path);
     if (!result.started) Complain(result.whyNotStarted);
     bool carrierLost = result.hungUp || LineSignals::Received() == SIGHUP || LineHungUp();
     line.code = DszOutcomeCode(protocol.logCode, result.succeeded, result.bytesSent, size, carrierLost);
