@@ -1,4 +1,6 @@
-// The relay between the engine's socketpair and the caller's line, for every line kind. The line's
+// The relay between the engine's socketpair and the caller's line, for every line kind: the caller's
+// bytes to the engine always, the engine's to the caller where they do not go straight to the line (a
+// socket, a telnet connection), and a telnet client's answers. The line's
 // descriptors are the door's too, so their flags are left alone where the line allows: a socket is read
 // and written with recv and send of their own non-blocking calls, a tty or a pipe through a second,
 // non-blocking description opened through /proc. One poll() waits on both sides; bytes move in large
