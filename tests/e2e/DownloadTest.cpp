@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
+#include <random>
+#include <thread>
 #include <regex>
 
 #include "Harness.h"
@@ -360,6 +363,58 @@ TEST(Download, HangUpMidTransferEndsThroughCarrierLoss) {
 // A local login (DORINFO1.DEF on COM0) at the sysop's console, the board's port 1 being a device. The
 // door says the file comes and then refuses: nothing is run, so the log an older run left stays as it
 // was, and nothing goes down the line.
+// The caller's receiver dies mid-file while the line stays up, and the caller, seeing nothing happen,
+// presses Enter a moment before dsz's bound for an engine that sends nothing new. The engine answers
+// the key with a retry message, which is no progress: on every protocol the retry question comes within
+// a few seconds of that bound after the receiver's death (the bound is short here; a door that restarts
+// the bound at the key holds the node for about twice it).
+TEST(Download, DeadReceiverHoldsTheNodeForTheStallBoundOnly) {
+    constexpr int kStallSeconds = 8;
+    const Protocol protocols[] = {
+        {"X", "B", {"rx", "special.zip"}, true},
+        {"Y", "B", {"rb"}, false},
+        {"Z", "B", {"rz"}, false},
+    };
+    for (const Protocol& p : protocols) {
+        SCOPED_TRACE(p.letter);
+        Node node;
+        WriteNode(node);
+        std::mt19937 bytes(23);
+        std::string file(2'000'000, '\0');
+        for (char& c : file) c = char(bytes() & 0xFF);
+        WriteFile(node.Path("special.zip"), file);  // more than the receiver lives to take
+        StartOptions options = Options(node);
+        options.env.push_back("DSZ_STALL_SECONDS=" + std::to_string(kStallSeconds));
+        TempDir received;
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(options));
+        ASSERT_TRUE(WalkToConfirmation(door, p.letter));
+        int line = StartTransfer(door, p.begin);
+        ASSERT_GE(line, 0) << door.Describe();
+        Receiver receiver;
+        ASSERT_TRUE(StartReceiver(receiver, p.receiver, received.path, line));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (receiver.bytesFromLine < 20000 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(receiver.bytesFromLine, 20000) << door.Describe();
+        kill(receiver.pid, SIGKILL);
+        const auto died = std::chrono::steady_clock::now();
+        FinishReceiver(receiver, 5);
+        door.ReturnLine();
+        std::this_thread::sleep_until(died + std::chrono::seconds(kStallSeconds - 1));
+        ASSERT_TRUE(door.Send("\r"));
+        ASSERT_TRUE(door.WaitForText("Please enter the letter of your choice now: >>", Screen::Caller,
+                                     3.0 * kStallSeconds))
+            << door.Describe();
+        const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - died).count();
+        EXPECT_LT(held, kStallSeconds + 4.0) << "the node was held " << held << " s";
+        EXPECT_EQ(door.Row(9), " Would you like to try this process again?") << door.Dump();
+        ASSERT_TRUE(door.Send("n"));
+        ASSERT_TRUE(door.WaitForText("The Fenwold BBS is the world's exclusive home of Trovander")) << door.Describe();
+        EXPECT_TRUE(door.ExitsWith(0));
+    }
+}
+
 TEST(Download, LocalSessionIsRefusedAndRunsNothing) {
     Node node;
     WriteNode(node);

@@ -150,4 +150,30 @@ TEST(EngineOutput, CountsWhatTheEngineSaysItSent) {
     }
 }
 
+// The engine writes CR before a report, not after: the last report before a receiver dies is ended only
+// by the retry message a minute later. Its count is there as soon as its digits are (a number cut in two
+// by a read is not taken at its first half), and the retry message adds nothing.
+TEST(EngineOutput, CountsAReportAsItComesNotAtTheNextOne) {
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<long> sentAfterEach;
+    } cases[] = {
+        {"ymodem",
+         {"\rYmodem sectors/kbytes sent: 457/57k", "\rYmodem sectors/kbytes sent: 465/58k",
+          "Retry 0: Timeout on sector ACK\n"},
+         {457 * 128, 465 * 128, 465 * 128}},
+        {"zmodem, a count cut by a read", {"\rBytes Sent:  12", "345/  40000   BPS:1223637  ETA 00:00  "},
+         {0, 12345}},
+        {"xmodem, cut after the last digit", {"\rXmodem sectors/kbytes sent: 14", "9", "/18k"}, {0, 0, 149 * 128}},
+    };
+    for (const auto& c : cases) {
+        EngineProgress progress;
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            ScanEngineOutput(progress, c.pieces[i]);
+            EXPECT_EQ(progress.bytesSent, c.sentAfterEach[i]) << c.name << ", piece " << i;
+        }
+    }
+}
+
 }  // namespace

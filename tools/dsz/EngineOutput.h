@@ -14,6 +14,7 @@ struct EngineProgress {
 // One piece of progress text, ended by CR or LF.
 void ScanEngineSegment(EngineProgress& progress, std::string_view segment);
 // Feed the text as it arrives; the engine rewrites its progress line with CR, so CR and LF end a piece.
+// A count is taken as soon as its digits have come, before its piece ends.
 void ScanEngineOutput(EngineProgress& progress, std::string_view chunk);
 // The engine's last words may lack a line end.
 void FinishEngineOutput(EngineProgress& progress);
