@@ -1,6 +1,7 @@
 // The hang-up signals' handlers, shared by the door's line, its command interpreter and dsz.
 #include "serial/LineSignals.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -58,6 +59,15 @@ void RestoreDefaultsInChild() {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void SetTtyModes(int fd, const termios& settings) {
+    sigset_t ttou, previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &previous);
+    tcsetattr(fd, TCSANOW, &settings);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace LineSignals

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 namespace LineSignals {
 
@@ -32,5 +33,9 @@ void Release();
 // In a child between fork and exec (only async-signal-safe calls): every disposition back to the
 // default and nothing blocked, so the program is not given the door's handlers or ignored signals.
 void RestoreDefaultsInChild();
+
+// A tty's modes set from a background process group (the door's or dsz's on a BBS's terminal), whose
+// tcsetattr would otherwise stop the process with SIGTTOU: the signal is blocked for the call.
+void SetTtyModes(int fd, const termios& settings);
 
 }  // namespace LineSignals

@@ -102,16 +102,6 @@ struct Inherited {
 };
 Inherited inherited;
 
-// tcsetattr from a background process group would stop the door with SIGTTOU; blocked, the call goes through.
-void SetTty(int fd, const termios& settings) {
-    sigset_t ttou, previous;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    pthread_sigmask(SIG_BLOCK, &ttou, &previous);
-    tcsetattr(fd, TCSANOW, &settings);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
 speed_t SpeedCode(int32_t speed) {
     static constexpr struct {
         int32_t bps;
@@ -146,7 +136,7 @@ termios MakeRaw(int fd, const termios& found, int32_t speed, int flowControl) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (speed_t code = SpeedCode(speed); code != B0) cfsetspeed(&raw, code);
-    SetTty(fd, raw);
+    LineSignals::SetTtyModes(fd, raw);
     RaiseDtrRts(fd);
     tcgetattr(fd, &raw);  // as the driver took it, for the re-check's comparison
     return raw;
@@ -566,7 +556,7 @@ void Close() {
         termios found = line.ttys[i].settings;
         // Our close of a device may be its last, and with HUPCL that would drop DTR under the caller.
         if (line.ownsFd) found.c_cflag &= ~HUPCL;
-        SetTty(line.ttys[i].fd, found);
+        LineSignals::SetTtyModes(line.ttys[i].fd, found);
     }
     if (line.ownsFd && line.inFd >= 0) close(line.inFd);
     line = Line{};
@@ -578,7 +568,7 @@ void Recheck() {
         termios now{};
         if (tcgetattr(line.ttys[i].fd, &now) != 0) continue;
         // Set again only where something changed them: a change of modes may make a driver flush.
-        if (!SameModes(now, line.ttys[i].raw)) SetTty(line.ttys[i].fd, line.ttys[i].raw);
+        if (!SameModes(now, line.ttys[i].raw)) LineSignals::SetTtyModes(line.ttys[i].fd, line.ttys[i].raw);
         RaiseDtrRts(line.ttys[i].fd);
     }
 }

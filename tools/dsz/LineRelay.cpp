@@ -7,6 +7,7 @@
 // reads and writes, never one at a time.
 #include "LineRelay.h"
 
+#include "serial/LineSignals.h"
 #include "serial/TelnetCodec.h"
 #include "terminal/ProtocolTail.h"
 #include "console/Clock.h"
@@ -18,7 +19,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -139,16 +139,6 @@ void DrainLine(int fd, int64_t deadlineMs) {
     if (queued == 0) tcdrain(fd);
 }
 
-// tcsetattr from a background process group would stop dsz with SIGTTOU; blocked, the call goes through.
-void SetTty(const termios& settings) {
-    sigset_t ttou, previous;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    pthread_sigmask(SIG_BLOCK, &ttou, &previous);
-    tcsetattr(STDIN_FILENO, TCSANOW, &settings);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
 // The tty's settings for a binary transfer: raw 8-bit, the speed and hardware flow control as the door
 // left them, in-band XON/XOFF only for an engine that never sends those bytes as data.
 void TakeTty(LineRelay& relay, bool inBandFlow) {
@@ -162,7 +152,7 @@ void TakeTty(LineRelay& relay, bool inBandFlow) {
     if (inBandFlow) raw.c_iflag |= relay.savedTty.c_iflag & (IXON | IXOFF);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    SetTty(raw);
+    LineSignals::SetTtyModes(STDIN_FILENO, raw);
 }
 
 void Relay(LineRelay& relay) {
@@ -296,7 +286,7 @@ bool FinishLineRelay(LineRelay& relay) {
         (void)!write(relay.wake[1], "x", 1);
         relay.thread.join();
     }
-    if (relay.ttySaved) SetTty(relay.savedTty);
+    if (relay.ttySaved) LineSignals::SetTtyModes(STDIN_FILENO, relay.savedTty);
     relay.ttySaved = false;
     if (relay.outFlags >= 0) fcntl(STDOUT_FILENO, F_SETFL, relay.outFlags);
     relay.outFlags = -1;
