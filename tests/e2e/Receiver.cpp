@@ -19,6 +19,23 @@
 
 namespace {
 
+// In the forked child: the receiver run in the folder, on the line given as its standard input and
+// output, its progress text thrown away.
+[[noreturn]] void ExecReceiver(const std::vector<std::string>& argv, const std::string& folder, int lineFd) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    dup2(lineFd, STDIN_FILENO);
+    dup2(lineFd, STDOUT_FILENO);
+    if (lineFd > STDERR_FILENO) close(lineFd);
+    int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+
 bool WriteAll(int fd, const char* data, size_t size, bool socket) {
     while (size > 0) {
         ssize_t n = socket ? send(fd, data, size, MSG_NOSIGNAL) : write(fd, data, size);
@@ -142,16 +159,7 @@ bool StartReceiver(Receiver& receiver, const std::vector<std::string>& argv, con
     }
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        dup2(pair[1], STDIN_FILENO);
-        dup2(pair[1], STDOUT_FILENO);
-        int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        ExecReceiver(argv, folder, pair[1]);
     }
     close(pair[1]);
     if (pid < 0) {
@@ -259,17 +267,7 @@ int RunReceiverBehindSlowRelay(const std::vector<std::string>& argv, const std::
     pid_t pid = fork();
     if (pid == 0) {
         close(master);
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        dup2(slave, STDIN_FILENO);
-        dup2(slave, STDOUT_FILENO);
-        close(slave);
-        int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        ExecReceiver(argv, folder, slave);
     }
     close(slave);
     int status = pid < 0 ? -1 : RelaySlowly(lineFd, master, master, pid, seconds);
