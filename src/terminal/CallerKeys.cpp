@@ -4,10 +4,8 @@
 // it: a receiver that missed the sender's last words says its closing header again, and that header's
 // CR would answer the next prompt. Every byte ReadInput takes from the caller passes here, so no prompt
 // ever sees one.
-#include <poll.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
 #include "console/Clock.h"
@@ -30,8 +28,8 @@ constexpr uint8_t kZpad = '*';
 
 // A burst of type-ahead (a paste) goes on as long as its bytes keep coming this close together; it is
 // dropped for this long at most, so that a caller who never stops sending still gets an answer.
-constexpr int64_t kBurstGapMs = 200;
-constexpr int64_t kLongestDropMs = 2000;
+constexpr int kBurstGapMs = 200;
+constexpr int kLongestDropMs = 2000;
 
 struct HeldSequence {
     std::string held;        // from an ESC or a "*" on, while the bytes may still be an answer
@@ -110,19 +108,5 @@ int CallerKeyWaitMs() {
 
 void DropCallerTypeAhead() {
     keys = HeldSequence{};
-    if (!CallerOnLine()) return;
-    Clock& clock = TheClock();
-    const int64_t start = clock.MonotonicMs();
-    for (;;) {
-        SerialPort::FlushInput();
-        // A line that went down, or a signal, is the next turn's to handle.
-        if (SerialPort::LineSignalled() || SerialPort::InputFd() < 0 || SerialPort::CarrierLost()) return;
-        const int64_t left = kLongestDropMs - (clock.MonotonicMs() - start);
-        if (left <= 0) return;
-        pollfd p{SerialPort::InputFd(), POLLIN, 0};
-        const int ready = clock.Poll(&p, 1, int(std::min<int64_t>(kBurstGapMs, left)));
-        if (ready == 0) return;
-        if (ready < 0 && errno != EINTR) return;
-        if (ready > 0 && !(p.revents & POLLIN)) return;  // hung up: nothing more will come
-    }
+    if (CallerOnLine()) ThrowAwayCallerBytes(kBurstGapMs, kLongestDropMs, nullptr);
 }

@@ -1,5 +1,5 @@
 // The caller's bytes thrown away until the line is quiet: after a transfer, the receiver's last protocol
-// bytes are no answer to the screen that follows.
+// bytes are no answer to the screen that follows; after a wrong key, the rest of a paste is none either.
 #include <poll.h>
 
 #include <algorithm>
@@ -21,23 +21,33 @@ constexpr int kLongestMs = 5000;
 
 }  // namespace
 
-void DiscardCallerInput() {
-    if (!SerialPort::IsOpen()) return;
-    const int64_t start = TheClock().MonotonicMs();
-    ProtocolTail tail;
+void ThrowAwayCallerBytes(int quietMs, int longestMs, ProtocolTail* tail) {
+    Clock& clock = TheClock();
+    const int64_t start = clock.MonotonicMs();
     for (;;) {
-        std::string bytes;
-        while (SerialPort::BufferedInput()) bytes += char(SerialPort::TakeHeldByte());
-        FollowProtocolTail(tail, bytes);
-        // A line that went down is found by the next output, as anywhere else.
+        if (tail == nullptr) {
+            SerialPort::FlushInput();
+        } else {
+            std::string bytes;
+            while (SerialPort::BufferedInput()) bytes += char(SerialPort::TakeHeldByte());
+            FollowProtocolTail(*tail, bytes);
+        }
+        // A line that went down, or a signal, is found by the next output or turn, as anywhere else.
         // A socket at its end stays readable: the line found down is the end too.
         if (SerialPort::LineSignalled() || SerialPort::InputFd() < 0 || SerialPort::CarrierLost()) return;
-        int left = int(kLongestMs - (TheClock().MonotonicMs() - start));
+        const int left = int(longestMs - (clock.MonotonicMs() - start));
         if (left <= 0) return;
+        const bool waitOn = tail != nullptr && ProtocolTailUnfinished(*tail);
         pollfd p{SerialPort::InputFd(), POLLIN, 0};
-        int ready = poll(&p, 1, ProtocolTailUnfinished(tail) ? left : std::min(kQuietMs, left));
+        const int ready = clock.Poll(&p, 1, waitOn ? left : std::min(quietMs, left));
         if (ready == 0) return;
         if (ready < 0 && errno != EINTR) return;
         if (ready > 0 && !(p.revents & POLLIN)) return;  // hung up: nothing more will come
     }
+}
+
+void DiscardCallerInput() {
+    if (!SerialPort::IsOpen()) return;
+    ProtocolTail tail;
+    ThrowAwayCallerBytes(kQuietMs, kLongestMs, &tail);
 }

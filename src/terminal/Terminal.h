@@ -80,6 +80,11 @@ void WatchTime(int32_t& lastActivity);
 // Throws away what the caller has sent, and goes on doing so until the line has been quiet for a
 // moment (a few seconds at most, so that a caller who never stops sending cannot hold the door).
 void DiscardCallerInput();
+struct ProtocolTail;
+// The caller's bytes thrown away until none has come for quietMs, or for longestMs in all
+// (DiscardInput.cpp). With a tail, each batch is followed through it, and a receiver's header begun is
+// waited for to its end; without one, the line's bytes are dropped as they stand.
+void ThrowAwayCallerBytes(int quietMs, int longestMs, ProtocolTail* tail);
 // For the line while output waits for the caller (XOFF, or a caller who reads nothing): when the time
 // limit or the inactivity limit has run out meanwhile, what is held is dropped and the session ends as
 // WatchTime ends it.
