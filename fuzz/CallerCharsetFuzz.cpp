@@ -1,7 +1,7 @@
 // The CP437 to UTF-8 translation of what the door sends a UTF-8 caller, whatever a sysop's file holds.
 // Input: one byte for where the text is cut into two sends, then the text.
 #include "FuzzSupport.h"
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "serial/CallerCharset.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 #include "dos/DosFiles.h"

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <deque>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "console/LocalTerminalParts.h"
-#include "dos/Monotonic.h"
+#include "base/Monotonic.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminalParts.h"
-#include "dos/Monotonic.h"
+#include "base/Monotonic.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dos/ByteRuns.h"
+#include "base/ByteRuns.h"
 #include "console/LocalTerminal.h"
 
 LocalScreen localScreen;

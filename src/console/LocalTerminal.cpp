@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/Clock.h"
 #include "console/LocalTerminalParts.h"
 
 #include <ncursesw/term.h>
@@ -83,6 +84,7 @@ bool StartOn(const char* type) {
     scrollok(stdscr, FALSE);
     idlok(stdscr, TRUE);  // lets the terminal scroll the text window instead of repainting it
     RendererStart();
+    SetDeferredWork({.dueMs = LocalTerminalDrawDueMs, .run = LocalTerminalFlush});
     static bool registered = false;
     if (!registered) {
         registered = true;

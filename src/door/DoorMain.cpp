@@ -4,7 +4,7 @@
 
 #include "console/LocalScreen.h"
 #include "dos/DosFiles.h"
-#include "dos/DosText.h"
+#include "base/Text.h"
 #include "door/Door.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"

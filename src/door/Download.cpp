@@ -10,7 +10,7 @@
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "dos/DosFiles.h"
-#include "dos/DosText.h"
+#include "base/Text.h"
 #include "dos/RunCommand.h"
 #include "dos/Spawner.h"
 #include "door/Door.h"

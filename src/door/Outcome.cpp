@@ -5,9 +5,9 @@
 #include <cctype>
 #include <functional>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "dos/DosFiles.h"
-#include "dos/DosText.h"
+#include "base/Text.h"
 #include "dos/RunCommand.h"
 #include "door/Door.h"
 #include "session/DoorSession.h"

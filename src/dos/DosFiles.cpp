@@ -15,10 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dos/DosText.h"
-#include "dos/Monotonic.h"
+#include "base/Text.h"
+#include "base/Monotonic.h"
 #include "serial/LineSignals.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 
 namespace {
 

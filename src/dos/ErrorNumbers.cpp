@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include "dos/DosFiles.h"
-#include "dos/DosText.h"
+#include "base/Text.h"
 #include "dos/ErrorNumbers.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 
 namespace {
 

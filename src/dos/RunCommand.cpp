@@ -1,6 +1,6 @@
 // The command interpreter: a command line split into words, the few DOS built-ins the door uses, and
 // anything else handed to the spawner as a program and its arguments.
-#include "dos/DosText.h"
+#include "base/Text.h"
 #include "dos/RunCommand.h"
 
 #include <cerrno>
@@ -10,7 +10,7 @@
 
 #include "dos/DosFiles.h"
 #include "dos/Spawner.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 
 namespace {
 

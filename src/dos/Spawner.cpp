@@ -16,10 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "console/LocalTerminal.h"
 #include "dos/DosFiles.h"
-#include "dos/DosText.h"
+#include "base/Text.h"
 #include "serial/LineSignals.h"
 #include "serial/SerialPort.h"
 

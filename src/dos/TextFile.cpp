@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dos/ByteRuns.h"
+#include "base/ByteRuns.h"
 #include "dos/DosFiles.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "dos/DosFiles.h"
 #include "dropfiles/TextFields.h"
 #include "session/DoorSession.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 
 namespace {
 

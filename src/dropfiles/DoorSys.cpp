@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dos/DosText.h"
+#include "base/Text.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/Clock.h"
-#include "dos/DosText.h"
+#include "base/Clock.h"
+#include "base/Text.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "session/DoorSession.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "dropfiles/TextFields.h"
 #include "session/DoorSession.h"
 #include "session/Notice.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 
 namespace {
 

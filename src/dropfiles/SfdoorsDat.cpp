@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"

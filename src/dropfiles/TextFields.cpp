@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "dos/DosFiles.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 
 namespace {
 

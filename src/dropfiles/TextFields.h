@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/DosText.h"
+#include "base/Text.h"
 
 // The value of the number the text starts with: leading blanks skipped, an optional sign, digits, an
 // optional decimal point and fraction, an optional exponent (E or D, either case, with an optional sign).

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"

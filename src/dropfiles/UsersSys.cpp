@@ -3,7 +3,7 @@
 // as they came.
 #include <algorithm>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "dropfiles/BinaryFields.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/PcboardSys.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dos/ByteRuns.h"
-#include "console/Cp437.h"
+#include "base/ByteRuns.h"
+#include "base/Cp437.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 

@@ -17,11 +17,11 @@
 #include <cstring>
 
 #include "serial/CallerCharset.h"
-#include "dos/Monotonic.h"
+#include "base/Monotonic.h"
 #include "serial/InheritedHandle.h"
 #include "serial/LineSignals.h"
 #include "serial/TelnetCodec.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 
 namespace SerialPort {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "dos/DosFiles.h"
-#include "dos/DosText.h"
+#include "base/Text.h"
 #include "dropfiles/TextFields.h"
 #include "serial/CallerCharset.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 #include "session/Session.h"
 
 namespace {

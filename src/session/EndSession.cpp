@@ -4,7 +4,7 @@
 
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
-#include "dos/DosText.h"
+#include "base/Text.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/TextFields.h"
 #include "serial/SerialPort.h"

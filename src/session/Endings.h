@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 
 [[noreturn]] void ErrorTrap(int16_t errorNumber, int16_t location);
 void ErrorBanner();

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"

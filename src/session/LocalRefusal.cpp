@@ -5,9 +5,9 @@
 #include <cctype>
 #include <string>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "dos/DosFiles.h"
-#include "dos/DosText.h"
+#include "base/Text.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/TextFields.h"
 #include "session/DoorSession.h"

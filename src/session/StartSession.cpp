@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "console/ConsoleSocket.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"

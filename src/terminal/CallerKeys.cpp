@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "serial/CallerCharset.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"

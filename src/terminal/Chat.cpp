@@ -1,6 +1,6 @@
 // The sysop chat (F10): line by line between the local keyboard and the caller until the sysop's Esc, its
 // minutes given back to the caller; and the sysop's shell (F5) while the caller waits.
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "console/LocalScreen.h"
 #include "dos/RunCommand.h"
 #include "session/DoorSession.h"

@@ -1,7 +1,7 @@
 // The probes of the caller's terminal: whether it understands ANSI (a cursor-position request,
 // answered by ESC [ row ; column R), and then whether it decodes UTF-8 (the column one box character
 // moves the cursor by).
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "serial/CallerCharset.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"

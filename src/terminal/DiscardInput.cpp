@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "serial/SerialPort.h"
 #include "terminal/ProtocolTail.h"
 #include "terminal/Terminal.h"

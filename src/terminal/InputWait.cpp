@@ -6,7 +6,7 @@
 // windows.
 #include <algorithm>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "console/ConsoleSocket.h"
 #include "console/LocalTerminal.h"
 #include "session/DoorSession.h"

@@ -2,7 +2,7 @@
 // once, echoed to both screens, with the status clock, the carrier test and the time watch on every turn.
 #include <algorithm>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "console/ConsoleSocket.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalKeyboard.h"

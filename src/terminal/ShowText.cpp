@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "console/LocalScreen.h"
-#include "dos/DosText.h"
+#include "base/Text.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "console/LocalScreen.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"

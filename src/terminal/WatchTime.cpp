@@ -2,7 +2,7 @@
 // and the periodic re-check of the line.
 #include <cstdio>
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "serial/SerialPort.h"

@@ -8,7 +8,7 @@
 
 #include "Harness.h"
 #include "Node.h"
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 namespace e2e {
 namespace {

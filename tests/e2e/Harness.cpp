@@ -21,7 +21,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 extern char** environ;
 

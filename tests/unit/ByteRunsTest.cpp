@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/ByteRuns.h"
+#include "base/ByteRuns.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "console/LocalTerminal.h"
 #include "serial/CallerCharset.h"
 #include "session/Session.h"

@@ -3,7 +3,7 @@
 
 #include <iconv.h>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 TEST(Cp437Test, BytesShowTheirPcGlyphs) {
     struct Case {

@@ -1,7 +1,7 @@
 // A clock the tests set and move by hand; waits and polls advance it instead of sleeping.
 #pragma once
 
-#include "console/Clock.h"
+#include "base/Clock.h"
 
 struct FakeClock : Clock {
     ClockTime now{1992, 12, 21, 10, 44, 5};

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/InheritedHandle.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 #include "TestLine.h"
 
 namespace {

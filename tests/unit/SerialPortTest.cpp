@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeClock.h"
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "session/DoorSession.h"
 #include "session/Endings.h"
 #include "terminal/Terminal.h"

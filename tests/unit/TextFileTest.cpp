@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/DosFiles.h"
-#include "session/WaysOut.h"
+#include "base/WaysOut.h"
 #include "TempFolder.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 namespace {
 

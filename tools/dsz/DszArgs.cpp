@@ -1,7 +1,7 @@
 // Reading dsz's command line against its protocol table.
 #include "dsz/DszArgs.h"
 
-#include "dos/DosText.h"
+#include "base/Text.h"
 
 const char* const kDszUsage = "usage: dsz port N handshake both sx|sb|sz [-m] FILE";
 

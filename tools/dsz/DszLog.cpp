@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "dos/DosFiles.h"
-#include "dos/DosText.h"
+#include "base/Text.h"
 
 std::string FormatDszLogLine(const DszLogLine& line) {
     const char* form = "%c %6ld %5u bps %4u cps %3u errors %5u %4u %s %d\r\n";

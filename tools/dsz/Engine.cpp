@@ -6,7 +6,7 @@
 #include "DszLog.h"
 #include "EngineOutput.h"
 #include "LineRelay.h"
-#include "console/Clock.h"
+#include "base/Clock.h"
 #include "serial/LineSignals.h"
 
 #include <cerrno>

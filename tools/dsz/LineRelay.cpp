@@ -10,7 +10,7 @@
 #include "serial/LineSignals.h"
 #include "serial/TelnetCodec.h"
 #include "terminal/ProtocolTail.h"
-#include "console/Clock.h"
+#include "base/Clock.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -21,6 +21,15 @@ struct Clock {
 Clock& TheClock();
 void SetClock(Clock* clock);  // nullptr puts the system clock back
 
+// Work a layer above has put off until the process would sleep (the sysop's screen drawn once a frame):
+// dueMs says in how many milliseconds it falls due (-1: none waits), run does it. The system clock's
+// Poll runs it when nothing has come by then.
+struct DeferredWork {
+    int (*dueMs)() = nullptr;
+    void (*run)() = nullptr;
+};
+void SetDeferredWork(const DeferredWork& work);
+
 std::string ClockDate();      // "MM-DD-YYYY"
 std::string ClockTimeText();  // "HH:MM:SS", 24 hours
 std::string ClockHoursMinutes();  // "HH:MM"

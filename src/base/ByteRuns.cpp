@@ -1,5 +1,5 @@
 // Line ends found and bytes spread into cells: SSE2 where there is SSE2, a byte loop elsewhere.
-#include "dos/ByteRuns.h"
+#include "base/ByteRuns.h"
 
 size_t LineEndAt(const char* bytes, size_t from, size_t n) {
     size_t at = from;

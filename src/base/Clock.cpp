@@ -1,8 +1,7 @@
 // The system clock (local time of day, monotonic waits) behind the one clock interface.
-#include "console/Clock.h"
+#include "base/Clock.h"
 
-#include "console/LocalTerminal.h"
-#include "dos/Monotonic.h"
+#include "base/Monotonic.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include <ctime>
 
 namespace {
+
+DeferredWork deferred{};
 
 struct SystemClock : Clock {
     // The local time of one second is worked out once: the output operations ask for it on every text.
@@ -30,13 +31,13 @@ struct SystemClock : Clock {
     // over, and only when nothing has come by then (a caller answering each page at once is shown the
     // pages as fast as they go, and the sysop the page that stands once a frame).
     int Poll(pollfd* fds, int count, int timeoutMs) override {
-        int dueMs = LocalTerminalDrawDueMs();
+        int dueMs = deferred.dueMs ? deferred.dueMs() : -1;
         if (dueMs < 0 || timeoutMs == 0) return poll(fds, nfds_t(count), timeoutMs);
         int first = timeoutMs < 0 ? dueMs : std::min(dueMs, timeoutMs);
         int ready = poll(fds, nfds_t(count), first);
         if (ready != 0) return ready;
         if (timeoutMs > 0) timeoutMs -= first;
-        LocalTerminalFlush();
+        deferred.run();
         if (timeoutMs == 0) return 0;
         return poll(fds, nfds_t(count), timeoutMs);
     }
@@ -49,6 +50,7 @@ Clock* current = &systemClock;
 
 Clock& TheClock() { return *current; }
 void SetClock(Clock* clock) { current = clock ? clock : &systemClock; }
+void SetDeferredWork(const DeferredWork& work) { deferred = work; }
 
 std::string ClockDate() {
     ClockTime t = TheClock().Now();

@@ -1,5 +1,5 @@
 // The machine's monotonic clock.
-#include "dos/Monotonic.h"
+#include "base/Monotonic.h"
 
 #include <ctime>
 

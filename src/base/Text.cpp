@@ -1,5 +1,5 @@
 // Letter case, trimming, line joining and folders of paths, one of each for the whole door.
-#include "dos/DosText.h"
+#include "base/Text.h"
 
 char UpperChar(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 

@@ -1,5 +1,5 @@
 // Code page 437 and Unicode: the glyph each byte of the PC character set shows, and back.
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 #include <algorithm>
 #include <array>
