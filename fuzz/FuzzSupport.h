@@ -19,9 +19,9 @@
 
 #include "FakeClock.h"
 #include "console/LocalScreen.h"
+#include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "session/Session.h"
 
 namespace fuzz {

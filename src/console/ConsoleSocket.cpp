@@ -13,8 +13,8 @@
 
 #include "console/ConsoleProtocol.h"
 #include "console/LocalTerminal.h"
+#include "errors/Notice.h"
 #include "session/DoorSession.h"
-#include "session/Notice.h"
 
 namespace {
 

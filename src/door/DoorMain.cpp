@@ -2,13 +2,13 @@
 // caller record file, and then the screens one after another.
 #include <algorithm>
 
-#include "console/LocalScreen.h"
-#include "dos/DosFiles.h"
 #include "base/Text.h"
+#include "console/LocalScreen.h"
 #include "door/Door.h"
+#include "dos/DosFiles.h"
+#include "errors/Endings.h"
+#include "errors/Notice.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
-#include "session/Notice.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
 

@@ -7,17 +7,17 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/Text.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
+#include "door/Door.h"
 #include "dos/DosFiles.h"
-#include "base/Text.h"
 #include "dos/RunCommand.h"
 #include "dos/Spawner.h"
-#include "door/Door.h"
+#include "errors/Endings.h"
+#include "errors/Notice.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
-#include "session/Notice.h"
 #include "terminal/Terminal.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <functional>
 
 #include "base/Clock.h"
-#include "dos/DosFiles.h"
 #include "base/Text.h"
-#include "dos/RunCommand.h"
 #include "door/Door.h"
+#include "dos/DosFiles.h"
+#include "dos/RunCommand.h"
+#include "errors/Endings.h"
+#include "errors/Notice.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
-#include "session/Notice.h"
 #include "terminal/Terminal.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "console/ConsoleSocket.h"
 #include "console/LocalTerminal.h"
 #include "door/Door.h"
+#include "errors/Endings.h"
+#include "errors/Notice.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
-#include "session/Notice.h"
 #include "session/Session.h"
 
 namespace {
@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
     if (argc < 2) return UsageError();
     if (std::strncmp(argv[1], "--", 2) == 0) return RunLongOption(argv[1], argc - 2, argv + 2);
     SetCommandLine(argc, argv);
+    SetNoticeTerminals({
+        .localSession = [] { return ParsedCommandLine().local; },
+        .lineIsDevice = [] { return SerialPort::IsDevice(session.commPort); },
+    });
     SerialPort::InstallLineSignals();
     // A file that would pass the size limit is a full disk to the door (error 61), not a reason to die.
     signal(SIGXFSZ, SIG_IGN);

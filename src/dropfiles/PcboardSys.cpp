@@ -5,15 +5,15 @@
 
 #include <cstdlib>
 
+#include "base/WaysOut.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "dos/DosFiles.h"
 #include "dropfiles/BinaryFields.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
+#include "errors/Notice.h"
 #include "session/DoorSession.h"
-#include "session/Notice.h"
-#include "base/WaysOut.h"
 
 namespace {
 

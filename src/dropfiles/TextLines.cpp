@@ -3,8 +3,8 @@
 
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
-#include "session/Endings.h"
-#include "session/Notice.h"
+#include "errors/Endings.h"
+#include "errors/Notice.h"
 
 void ReadField(const LineField& field, const std::string& text) {
     switch (field.kept) {

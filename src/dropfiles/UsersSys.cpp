@@ -8,8 +8,8 @@
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/PcboardSys.h"
 #include "dropfiles/TextFields.h"
+#include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // line given back, exit code 0; and the carrier-loss path that leads there.
 #include <cmath>
 
+#include "base/Text.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
-#include "base/Text.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/TextFields.h"
+#include "errors/Endings.h"
+#include "errors/Notice.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
-#include "session/Notice.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
 

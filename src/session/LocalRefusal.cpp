@@ -6,14 +6,14 @@
 #include <string>
 
 #include "base/Clock.h"
-#include "dos/DosFiles.h"
 #include "base/Text.h"
+#include "dos/DosFiles.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/TextFields.h"
+#include "errors/Endings.h"
+#include "errors/ErrorTrap.h"
+#include "errors/Notice.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
-#include "session/ErrorTrap.h"
-#include "session/Notice.h"
 #include "session/Session.h"
 
 namespace {

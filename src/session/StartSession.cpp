@@ -4,19 +4,19 @@
 #include <unistd.h>
 
 #include "base/Clock.h"
-#include "console/ConsoleSocket.h"
 #include "console/ConsoleHelpers.h"
+#include "console/ConsoleSocket.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 #include "dos/DosFiles.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
+#include "errors/Endings.h"
+#include "errors/ErrorTrap.h"
+#include "errors/Notice.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
-#include "session/ErrorTrap.h"
-#include "session/Notice.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
 

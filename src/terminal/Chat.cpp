@@ -3,8 +3,8 @@
 #include "base/Clock.h"
 #include "console/LocalScreen.h"
 #include "dos/RunCommand.h"
+#include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "terminal/Chat.h"
 #include "terminal/Terminal.h"
 

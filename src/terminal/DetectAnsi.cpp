@@ -2,10 +2,10 @@
 // answered by ESC [ row ; column R), and then whether it decodes UTF-8 (the column one box character
 // moves the cursor by).
 #include "base/Clock.h"
+#include "errors/Endings.h"
 #include "serial/CallerCharset.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "terminal/PositionReport.h"
 #include "terminal/Terminal.h"
 

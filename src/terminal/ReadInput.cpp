@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "base/Clock.h"
-#include "console/ConsoleSocket.h"
 #include "console/ConsoleHelpers.h"
+#include "console/ConsoleSocket.h"
 #include "console/LocalKeyboard.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
+#include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
 

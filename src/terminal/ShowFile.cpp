@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/Text.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
-#include "base/Text.h"
-#include "dos/TextFile.h"
 #include "dos/DosFiles.h"
+#include "dos/TextFile.h"
+#include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "terminal/Terminal.h"
 
 namespace {

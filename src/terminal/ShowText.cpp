@@ -4,11 +4,11 @@
 #include <cctype>
 #include <iterator>
 
-#include "console/LocalScreen.h"
 #include "base/Text.h"
+#include "console/LocalScreen.h"
+#include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "terminal/Terminal.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "base/Clock.h"
 #include "console/LocalScreen.h"
+#include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "terminal/Terminal.h"
 
 namespace {

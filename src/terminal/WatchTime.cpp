@@ -5,9 +5,9 @@
 #include "base/Clock.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
+#include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
 

@@ -3,8 +3,8 @@
 
 #include "DropFileFolder.h"
 #include "dropfiles/DropFiles.h"
+#include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "console/LocalScreen.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/DropFiles.h"
+#include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 
 namespace {
 

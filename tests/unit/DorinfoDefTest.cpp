@@ -5,8 +5,8 @@
 #include "SessionFields.h"
 #include "console/LocalScreen.h"
 #include "dropfiles/DropFiles.h"
+#include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 
 namespace {
 

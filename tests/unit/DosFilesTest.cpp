@@ -18,8 +18,8 @@
 
 #include "TempFolder.h"
 #include "dos/DosFiles.h"
+#include "errors/Endings.h"
 #include "serial/SerialPort.h"
-#include "session/Endings.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "FakeClock.h"
 #include "console/LocalScreen.h"
+#include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "terminal/Terminal.h"
 
 inline std::string Joined(const std::vector<std::string>& lines, const std::string& end = "\r\n") {

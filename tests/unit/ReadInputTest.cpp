@@ -7,8 +7,8 @@
 #include "SessionFixture.h"
 #include "console/LocalKeyboard.h"
 #include "console/LocalTerminal.h"
+#include "errors/Endings.h"
 #include "serial/CallerCharset.h"
-#include "session/Endings.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
 

@@ -13,8 +13,8 @@
 #include "TempFolder.h"
 #include "dos/RunCommand.h"
 #include "dos/Spawner.h"
+#include "errors/Endings.h"
 #include "serial/SerialPort.h"
-#include "session/Endings.h"
 
 namespace {
 

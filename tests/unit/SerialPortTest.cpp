@@ -24,8 +24,8 @@
 
 #include "FakeClock.h"
 #include "base/Clock.h"
+#include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "terminal/Terminal.h"
 #include "TestLine.h"
 

@@ -10,9 +10,9 @@
 #include "TempFolder.h"
 #include "dos/DosFiles.h"
 #include "dropfiles/DropFileTable.h"
-#include "session/Endings.h"
-#include "session/Notice.h"
-#include "session/ErrorTrap.h"
+#include "errors/Endings.h"
+#include "errors/ErrorTrap.h"
+#include "errors/Notice.h"
 #include "session/Session.h"
 #include "terminal/Terminal.h"
 

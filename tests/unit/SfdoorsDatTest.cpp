@@ -4,8 +4,8 @@
 #include "DropFileFolder.h"
 #include "SessionFields.h"
 #include "dropfiles/DropFiles.h"
+#include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 #include "terminal/Terminal.h"
 
 namespace {

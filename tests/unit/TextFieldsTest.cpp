@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "dropfiles/TextFields.h"
-#include "session/Endings.h"
+#include "errors/Endings.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "DropFileFolder.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/DropFiles.h"
+#include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "session/Endings.h"
 
 namespace {
 

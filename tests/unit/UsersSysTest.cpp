@@ -6,7 +6,7 @@
 
 #include "PcboardFixture.h"
 #include "dropfiles/DropFiles.h"
-#include "session/Endings.h"
+#include "errors/Endings.h"
 #include "terminal/Terminal.h"
 
 namespace {

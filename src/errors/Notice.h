@@ -30,6 +30,15 @@ struct FileInHand {
     FileInHand& operator=(const FileInHand&) = delete;
 };
 
+// What the session knows of its terminals, asked when the notice is written: a LOCAL session (the door's
+// terminal is the sysop's) and a caller's line that is a serial device (never standard error). Unset,
+// neither is so.
+struct NoticeTerminals {
+    bool (*localSession)() = nullptr;
+    bool (*lineIsDevice)() = nullptr;
+};
+void SetNoticeTerminals(const NoticeTerminals& terminals);
+
 // Standard error is the caller's line: it is the open line's descriptor, or the same file as the door's
 // standard input or output while the caller is (or may be) there, i.e. unless LOCAL was given or the
 // caller's port is a device.

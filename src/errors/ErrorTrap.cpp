@@ -1,6 +1,6 @@
 // The one way a run-time failure ends the door: the error on the sysop's screen, one line appended to
 // MARLST.ERR, and the end of the program without writing the drop file back.
-#include "session/ErrorTrap.h"
+#include "errors/ErrorTrap.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 #include "dos/DosFiles.h"
-#include "session/Endings.h"
-#include "session/Notice.h"
+#include "errors/Endings.h"
+#include "errors/Notice.h"
 
 namespace {
 

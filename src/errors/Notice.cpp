@@ -1,6 +1,6 @@
 // The line on standard error that says what stopped the door: kept until the terminals are given back,
 // written only where it cannot reach the caller.
-#include "session/Notice.h"
+#include "errors/Notice.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,12 +12,13 @@
 
 #include "dos/DosFiles.h"
 #include "dos/ErrorNumbers.h"
+#include "errors/ErrorTrap.h"
 #include "serial/SerialPort.h"
-#include "session/DoorSession.h"
-#include "session/ErrorTrap.h"
-#include "session/Session.h"
 
 namespace {
+
+NoticeTerminals terminals;
+bool Asked(bool (*question)()) { return question && question(); }
 
 std::string pending;
 std::vector<std::string> survived;
@@ -96,11 +97,13 @@ FileInHand::~FileInHand() {
     held.pop_back();
 }
 
+void SetNoticeTerminals(const NoticeTerminals& told) { terminals = told; }
+
 bool StandardErrorIsCallerLine() {
     // Whatever kind the open line is (a socket or a descriptor the BBS handed over included).
     for (int fd : {SerialPort::InputFd(), SerialPort::OutputFd()})
         if (fd >= 0 && SameFile(STDERR_FILENO, fd)) return true;
-    if (ParsedCommandLine().local || SerialPort::IsDevice(session.commPort)) return false;
+    if (Asked(terminals.localSession) || Asked(terminals.lineIsDevice)) return false;
     return SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO);
 }
 
@@ -111,7 +114,7 @@ void AddNotice(const std::string& text) { survived.push_back(text); }
 void SayOnRestoredTerminal(const std::string& text) { lastWords = text; }
 
 void WriteNotice() {
-    if (!lastWords.empty() && ParsedCommandLine().local && isatty(STDOUT_FILENO)) {
+    if (!lastWords.empty() && Asked(terminals.localSession) && isatty(STDOUT_FILENO)) {
         std::string words = "\n" + lastWords + "\n";
         ssize_t ignored = write(STDOUT_FILENO, words.data(), words.size());
         (void)ignored;
