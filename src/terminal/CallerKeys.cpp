@@ -10,10 +10,10 @@
 
 #include "base/Clock.h"
 #include "serial/CallerCharset.h"
+#include "serial/ProtocolTail.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
 #include "terminal/PositionReport.h"
-#include "terminal/ProtocolTail.h"
 #include "terminal/Terminal.h"
 
 namespace {

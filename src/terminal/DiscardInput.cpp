@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/Clock.h"
+#include "serial/ProtocolTail.h"
 #include "serial/SerialPort.h"
-#include "terminal/ProtocolTail.h"
 #include "terminal/Terminal.h"
 
 namespace {

@@ -7,10 +7,10 @@
 // reads and writes, never one at a time.
 #include "LineRelay.h"
 
-#include "serial/LineSignals.h"
-#include "serial/TelnetCodec.h"
-#include "terminal/ProtocolTail.h"
 #include "base/Clock.h"
+#include "serial/LineSignals.h"
+#include "serial/ProtocolTail.h"
+#include "serial/TelnetCodec.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // A ZModem hex header followed byte by byte: where it starts, its digits, its line end.
-#include "terminal/ProtocolTail.h"
+#include "serial/ProtocolTail.h"
 
 namespace {
 
