@@ -914,7 +914,7 @@ RecordingRun RecordAtOnce(const std::string& top, int nodes, bool shared) {
             char byte;
             (void)!read(go[0], &byte, 1);
             if (chdir(node.c_str()) != 0) _exit(2);
-            session.fullName = Fmt("CALLER %04d", n);
+            session.dropFile.fullName = Fmt("CALLER %04d", n);
             try {
                 RecordCaller(bulletin);
             } catch (...) {

@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Run run(fuzz::MinuteOfDay(input));
     run.Write("CALLINFO.BBS", input);
     session.dropFilePath = run.Path("CALLINFO.BBS");
-    if (!fuzz::Completes(ReadCallinfoBbs)) return 0;
-    FUZZ_CHECK(session.dropFileKind == kCallinfoBbs);
-    if (fuzz::Completes(WriteCallinfoBbs)) FUZZ_CHECK(fuzz::CrLfLines(run.Read("CALLINFO.BBS"), 36));
+    if (!fuzz::StepCompletes(ReadCallinfoBbs)) return 0;
+    FUZZ_CHECK(session.dropFile.kind == kCallinfoBbs);
+    if (fuzz::StepCompletes(WriteCallinfoBbs)) FUZZ_CHECK(fuzz::CrLfLines(run.Read("CALLINFO.BBS"), 36));
     return 0;
 }

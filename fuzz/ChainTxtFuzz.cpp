@@ -7,6 +7,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Run run(fuzz::MinuteOfDay(input));
     run.Write("CHAIN.TXT", input);
     session.dropFilePath = run.Path("CHAIN.TXT");
-    if (fuzz::Completes(ReadChainTxt)) FUZZ_CHECK(session.dropFileKind == kChainTxt);
+    if (fuzz::StepCompletes(ReadChainTxt)) FUZZ_CHECK(session.dropFile.kind == kChainTxt);
     return 0;
 }

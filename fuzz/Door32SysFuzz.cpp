@@ -8,9 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Run run(fuzz::MinuteOfDay(input));
     run.Write("DOOR32.SYS", input);
     session.dropFilePath = run.Path("DOOR32.SYS");
-    if (fuzz::Completes(ReadDoor32Sys)) {
-        FUZZ_CHECK(session.dropFileKind == kDoor32Sys);
-        FUZZ_CHECK(session.node >= 1);
+    if (fuzz::StepCompletes(ReadDoor32Sys)) {
+        FUZZ_CHECK(session.dropFile.kind == kDoor32Sys);
+        FUZZ_CHECK(session.dropFile.node >= 1);
     }
     FUZZ_CHECK(run.Read("DOOR32.SYS") == input);
     return 0;

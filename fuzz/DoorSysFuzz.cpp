@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Run run(fuzz::MinuteOfDay(input));
     run.Write("DOOR.SYS", input);
     session.dropFilePath = run.Path("DOOR.SYS");
-    if (!fuzz::Completes(ReadDoorSys)) return 0;
-    FUZZ_CHECK(session.dropFileKind == kDoorSys);
-    if (fuzz::Completes(WriteDoorSys)) FUZZ_CHECK(fuzz::CrLfLines(run.Read("DOOR.SYS"), 52));
+    if (!fuzz::StepCompletes(ReadDoorSys)) return 0;
+    FUZZ_CHECK(session.dropFile.kind == kDoorSys);
+    if (fuzz::StepCompletes(WriteDoorSys)) FUZZ_CHECK(fuzz::CrLfLines(run.Read("DOOR.SYS"), 52));
     return 0;
 }

@@ -11,10 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Run run(fuzz::MinuteOfDay(input));
     run.Write(name, input);
     session.dropFilePath = run.Path(name);
-    if (!fuzz::Completes(ReadDorinfo)) return 0;
-    FUZZ_CHECK(session.dropFileKind == kDorinfoDef);
-    FUZZ_CHECK(session.node >= 1);
-    if (fuzz::Completes(WriteDorinfo)) {
+    if (!fuzz::StepCompletes(ReadDorinfo)) return 0;
+    FUZZ_CHECK(session.dropFile.kind == kDorinfoDef);
+    FUZZ_CHECK(session.dropFile.node >= 1);
+    if (fuzz::StepCompletes(WriteDorinfo)) {
         std::string written = run.Read(name);
         FUZZ_CHECK(fuzz::CrLfLines(written, 12) || fuzz::CrLfLines(written, 13));
     }

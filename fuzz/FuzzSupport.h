@@ -173,6 +173,12 @@ bool Completes(F&& body) {
     return false;
 }
 
+// A drop-file reader or writer run on the session's drop file and record, as start-up and the end do.
+template <class Record>
+bool StepCompletes(void (*step)(const std::string& path, Record& record)) {
+    return Completes([step] { step(session.dropFilePath, session.dropFile); });
+}
+
 // A text drop file as its writer leaves it: exactly `count` lines, each ended by CR LF (the fields come
 // from lines of the file that was read, so none of them holds a line end of its own).
 inline bool CrLfLines(const std::string& bytes, size_t count) {

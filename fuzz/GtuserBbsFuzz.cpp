@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Run run(fuzz::MinuteOfDay(input));
     run.Write("GTUSER.BBS", input);
     session.dropFilePath = run.Path("GTUSER.BBS");
-    session.portName = "1";
-    session.commPort = session.node = 1;
-    if (fuzz::Completes(ReadGtUserBbs)) FUZZ_CHECK(session.dropFileKind == kGtuserBbs);
+    session.dropFile.portName = "1";
+    session.dropFile.commPort = session.dropFile.node = 1;
+    if (fuzz::StepCompletes(ReadGtUserBbs)) FUZZ_CHECK(session.dropFile.kind == kGtuserBbs);
     return 0;
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool blink = data[2] & 1, raw = data[2] & 2;
     const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
     fuzz::Run run(0);
-    session.colorOn = (data[2] & 4) ? 0 : -1;
+    session.dropFile.colorOn = (data[2] & 4) == 0;
 
     ShownText shown = TranslateHighlights(text, foreground, background, blink ? 1 : 0, raw);
     FUZZ_CHECK(shown.plain.size() <= text.size());

@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool separateUserFile = !run.SameFile(userFile, "PCBOARD.SYS");
 
     session.dropFilePath = run.Path("PCBOARD.SYS");
-    if (fuzz::Completes(ReadPcboardSys)) {
-        FUZZ_CHECK(session.dropFileKind == kPcboardSys);
-        if (fuzz::Completes(WritePcboardSys))
+    if (fuzz::StepCompletes(ReadPcboardSys)) {
+        FUZZ_CHECK(session.dropFile.kind == kPcboardSys);
+        if (fuzz::StepCompletes(WritePcboardSys))
             FUZZ_CHECK(fuzz::KeptOutside(record, run.Read("PCBOARD.SYS"),
                                          {{0, 9}, {11, 13}, {54, 56}, {63, 65}, {80, 84}, {109, 111}}));
     }

@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Run run(fuzz::MinuteOfDay(input));
     run.Write("SFDOORS.DAT", input);
     session.dropFilePath = run.Path("SFDOORS.DAT");
-    if (!fuzz::Completes(ReadSfdoorsDat)) return 0;
-    FUZZ_CHECK(session.dropFileKind == kSfdoorsDat);
-    if (fuzz::Completes(WriteSfdoorsDat)) FUZZ_CHECK(fuzz::CrLfLines(run.Read("SFDOORS.DAT"), 32));
+    if (!fuzz::StepCompletes(ReadSfdoorsDat)) return 0;
+    FUZZ_CHECK(session.dropFile.kind == kSfdoorsDat);
+    if (fuzz::StepCompletes(WriteSfdoorsDat)) FUZZ_CHECK(fuzz::CrLfLines(run.Read("SFDOORS.DAT"), 32));
     return 0;
 }

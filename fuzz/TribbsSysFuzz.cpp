@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Run run(fuzz::MinuteOfDay(input));
     run.Write("TRIBBS.SYS", input);
     session.dropFilePath = run.Path("TRIBBS.SYS");
-    if (!fuzz::Completes(ReadTribbsSys)) return 0;
-    FUZZ_CHECK(session.dropFileKind == kTribbsSys);
-    if (fuzz::Completes(WriteTribbsSys)) FUZZ_CHECK(fuzz::CrLfLines(run.Read("TRIBBS.SYS"), 18));
+    if (!fuzz::StepCompletes(ReadTribbsSys)) return 0;
+    FUZZ_CHECK(session.dropFile.kind == kTribbsSys);
+    if (fuzz::StepCompletes(WriteTribbsSys)) FUZZ_CHECK(fuzz::CrLfLines(run.Read("TRIBBS.SYS"), 18));
     return 0;
 }

@@ -15,20 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     session.dropFilePath = run.Path("USERINFO.DAT");
     bool read = fuzz::Completes([] {
-        session.savedDropFilePath = session.dropFilePath;
-        session.dropFilePath = DoorSysBeside(session.savedDropFilePath);
-        ReadDoorSys();
-        session.dropFilePath = session.savedDropFilePath;
-        ReadUserInfo();
+        ReadDoorSysBeside(session.dropFilePath, session.dropFile);
+        ReadUserInfo(session.dropFilePath, session.dropFile);
     });
     if (read) {
-        FUZZ_CHECK(session.dropFileKind == kUserinfoDat);
-        bool written = fuzz::Completes([] {
-            session.savedDropFilePath = session.dropFilePath;
-            session.dropFilePath = DoorSysBeside(session.savedDropFilePath);
-            WriteDoorSys();
-            session.dropFilePath = session.savedDropFilePath;
-        });
+        FUZZ_CHECK(session.dropFile.kind == kUserinfoDat);
+        bool written = fuzz::Completes([] { WriteDoorSysBeside(session.dropFilePath, session.dropFile); });
         if (written) FUZZ_CHECK(fuzz::CrLfLines(run.Read("DOOR.SYS"), 52));
     }
     FUZZ_CHECK(run.Read("USERINFO.DAT") == userInfo);

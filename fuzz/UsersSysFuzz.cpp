@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool separateUserFile = !run.SameFile(userFile, "USERS.SYS") && !run.SameFile(userFile, "PCBOARD.SYS");
 
     session.dropFilePath = run.Path("USERS.SYS");
-    if (fuzz::Completes(ReadUsersSys)) {
-        FUZZ_CHECK(session.dropFileKind == kUsersSys);
-        if (fuzz::Completes(WriteUsersSys)) {
+    if (fuzz::StepCompletes(ReadUsersSys)) {
+        FUZZ_CHECK(session.dropFile.kind == kUsersSys);
+        if (fuzz::StepCompletes(WriteUsersSys)) {
             FUZZ_CHECK(fuzz::KeptOutside(record, run.Read("PCBOARD.SYS"),
                                          {{0, 9}, {11, 13}, {54, 56}, {63, 65}, {109, 111}}));
             // A USERS.SYS shorter than its record grows to it; a whole one keeps its length.

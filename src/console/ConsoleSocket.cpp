@@ -53,7 +53,7 @@ void Send(int fd, const std::string& word, const std::string& text = "") {
     (void)!send(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-std::string NodeName() { return "node " + std::to_string(session.node); }
+std::string NodeName() { return "node " + std::to_string(session.dropFile.node); }
 
 // A socket file that a door still listens on belongs to a session running in this folder now.
 bool SomeoneListens() {

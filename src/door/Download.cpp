@@ -80,7 +80,7 @@ bool RequiredFileCanBeSent() {
 }
 
 // Seconds the engine may run: the minutes the caller has left, at least one.
-int EngineTimeBound() { return std::max<int>(session.minutesLeft, 1) * 60; }
+int EngineTimeBound() { return std::max<int>(session.dropFile.minutesLeft, 1) * 60; }
 
 }  // namespace
 
@@ -146,14 +146,14 @@ char ProtocolMenu() {
 Screen TransferRun(char protocolLetter) {
     NewLines(2);
     ShowText("Here it comes. Catch it!", {.foreground = 10, .blink = 1, .lineEnd = 1, .center = 1});
-    if (session.connectSpeed == "LOCAL") return LocalRefusal();
+    if (session.dropFile.connectSpeed == "LOCAL") return LocalRefusal();
     if (!RequiredFileCanBeSent()) return TransferFailed();
     const std::string& log = TransferLogName();
     RunCommand("if exist " + log + " del " + log);
     ClearScreen(0);
     // An engine that hangs holds the caller's line no longer than the caller's time: it is stopped then,
     // and the transfer counts as failed.
-    if (int why = RunProgram(DszWords(session.commPort, protocolLetter, door.requiredFile),
+    if (int why = RunProgram(DszWords(session.dropFile.commPort, protocolLetter, door.requiredFile),
                              {.timeoutSeconds = EngineTimeBound(), .environment = EngineEnvironment()}))
         LogFailure(DosError::Number(DosErrorNumber(why)), "dsz could not be started: " + std::string(strerror(why)));
     // The caller's receiver may still be sending its protocol's tail (ZModem's last header ends in CR

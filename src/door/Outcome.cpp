@@ -168,7 +168,7 @@ void RecordCaller(const std::string& bulletinPath) {
         WrittenOrLogged("the caller list", "trovd.dat", "this caller was not added to the caller list", [&] {
             list = ResolveDosNameOnce("trovd.dat");
             WithFileLock(list, [&] {
-                AppendToFile(list, CallerListLine(session.fullName, ClockDate(), ClockTimeText()));
+                AppendToFile(list, CallerListLine(session.dropFile.fullName, ClockDate(), ClockTimeText()));
                 through = size_t(DosFileLength(list));
             });
         });

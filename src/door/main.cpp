@@ -70,7 +70,7 @@ int RunLongOption(const char* word, int count, char** words) {
 
 // The line an attached console returns with.
 std::string HowItEnded(int code, bool carrierLost) {
-    std::string node = "the session on node " + std::to_string(session.node) + " has ended";
+    std::string node = "the session on node " + std::to_string(session.dropFile.node) + " has ended";
     if (carrierLost) return node + ": the caller's carrier was lost";
     if (code != 0) return node + " after an error (logged in MARLST.ERR)";
     return node;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     SetCommandLine(argc, argv);
     SetNoticeTerminals({
         .localSession = [] { return ParsedCommandLine().local; },
-        .lineIsDevice = [] { return SerialPort::IsDevice(session.commPort); },
+        .lineIsDevice = [] { return SerialPort::IsDevice(session.dropFile.commPort); },
     });
     SerialPort::InstallLineSignals();
     // A file that would pass the size limit is a full disk to the door (error 61), not a reason to die.

@@ -7,7 +7,6 @@
 
 #include "dos/DosFiles.h"
 #include "dropfiles/TextFields.h"
-#include "session/DoorSession.h"
 #include "base/WaysOut.h"
 
 namespace {
@@ -32,15 +31,17 @@ int OpenRetrying(const std::string& path, int flags) {
 
 }  // namespace
 
-void StoreNumber(int16_t DoorSession::*integer, int32_t DoorSession::*longValue, int32_t value) {
+void StoreNumber(DropFileRecord& record, int16_t DropFileRecord::*integer, int32_t DropFileRecord::*longValue,
+                 int32_t value) {
     if (integer)
-        session.*integer = int16_t(value);
+        record.*integer = int16_t(value);
     else
-        session.*longValue = value;
+        record.*longValue = value;
 }
 
-int32_t StoredNumber(int16_t DoorSession::*integer, int32_t DoorSession::*longValue) {
-    return integer ? session.*integer : session.*longValue;
+int32_t StoredNumber(const DropFileRecord& record, int16_t DropFileRecord::*integer,
+                     int32_t DropFileRecord::*longValue) {
+    return integer ? record.*integer : record.*longValue;
 }
 
 int16_t Int16At(RecordView record, size_t offset) { return int16_t(record[offset] | record[offset + 1] << 8); }
@@ -74,9 +75,9 @@ void SetInto(RecordBytes record, size_t offset, size_t length, const std::string
     for (size_t i = 0; i < length; ++i) record[offset + i] = i < text.size() ? uint8_t(text[i]) : uint8_t(' ');
 }
 
-int16_t FlagAt(RecordView record, size_t offset) { return TextAt(record, offset, 2) == "-1" ? -1 : 0; }
+bool FlagAt(RecordView record, size_t offset) { return TextAt(record, offset, 2) == "-1"; }
 
-void PutFlag(RecordBytes record, size_t offset, int16_t flag) { SetInto(record, offset, 2, SignedNumberText(flag)); }
+void PutFlag(RecordBytes record, size_t offset, bool flag) { SetInto(record, offset, 2, flag ? "-1" : " 0"); }
 
 std::string ReadRecord(const std::string& name, size_t recordSize, long recordNumber) {
     std::string path = CheckedPath(name);

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-struct DoorSession;
+#include "dropfiles/DropFileRecord.h"
 
 using RecordBytes = std::span<uint8_t>;
 using RecordView = std::span<const uint8_t>;
@@ -17,10 +17,12 @@ int32_t Int32At(RecordView record, size_t offset);
 void PutInt16(RecordBytes record, size_t offset, int16_t value);
 void PutInt32(RecordBytes record, size_t offset, int32_t value);
 
-// The session number a binary field is read into and written from: the 16-bit field where the table
+// The record's number a binary field is read into and written from: the 16-bit field where the table
 // names one, else the 32-bit field. Into a 16-bit field a value goes with only its low 16 bits.
-void StoreNumber(int16_t DoorSession::*integer, int32_t DoorSession::*longValue, int32_t value);
-int32_t StoredNumber(int16_t DoorSession::*integer, int32_t DoorSession::*longValue);
+void StoreNumber(DropFileRecord& record, int16_t DropFileRecord::*integer, int32_t DropFileRecord::*longValue,
+                 int32_t value);
+int32_t StoredNumber(const DropFileRecord& record, int16_t DropFileRecord::*integer,
+                     int32_t DropFileRecord::*longValue);
 
 // The bytes as they stand.
 std::string TextAt(RecordView record, size_t offset, size_t length);
@@ -29,9 +31,9 @@ std::string CleanedTextAt(RecordView record, size_t offset, size_t length);
 // The text from the left, cut to length, the rest of the field blanks.
 void SetInto(RecordBytes record, size_t offset, size_t length, const std::string& text);
 
-// -1 for exactly "-1", else 0; written as "-1" or " 0" (any other value as its signed text, cut to 2).
-int16_t FlagAt(RecordView record, size_t offset);
-void PutFlag(RecordBytes record, size_t offset, int16_t flag);
+// On for exactly "-1", else off; written as "-1" or " 0".
+bool FlagAt(RecordView record, size_t offset);
+void PutFlag(RecordBytes record, size_t offset, bool flag);
 
 // Record n (counted from 1) of a file of records of this size, as far as the file has it: fewer bytes
 // (none at all past the end) when the file ends first. A missing file or path throws its DoorError;

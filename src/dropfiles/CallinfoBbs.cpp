@@ -1,5 +1,5 @@
 // CALLINFO.BBS: up to 36 lines, one value each, used as the BBS wrote them (no blanks removed), read into
-// the session record at start and written back whole, all 36 lines, at the end. The table gives each
+// the drop-file record at start and written back whole, all 36 lines, at the end. The table gives each
 // line's field and conversion; the values that depend on more than their own line are worked out after it.
 #include <array>
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"
-#include "session/DoorSession.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ enum class As : uint8_t {
 };
 
 using Line = TextLine<As>;
-using S = DoorSession;
+using S = DropFileRecord;
 constexpr size_t kLineCount = 36;
 
 constexpr std::array<Line, kLineCount> kCallinfoLines = {{
@@ -86,17 +85,17 @@ std::string CodeOfSpeed(const std::string& speed) {
     return speed;
 }
 
-void ReadLine(const Line& line, const std::string& text) {
+void ReadLine(const Line& line, const std::string& text, DropFileRecord& record) {
     if (line.own == As::kIfGiven && text.empty()) return;
     if (line.own == As::kSpeedCode)
-        session.*line.field.text = SpeedOfCode(text);
+        record.*line.field.text = SpeedOfCode(text);
     else
-        ReadField(line.field, text);
+        ReadField(line.field, text, record);
 }
 
-std::string WrittenLine(const Line& line) {
-    if (line.own == As::kSpeedCode) return CodeOfSpeed(session.*line.field.text);
-    return WrittenField(line.field);
+std::string WrittenLine(const Line& line, const DropFileRecord& record) {
+    if (line.own == As::kSpeedCode) return CodeOfSpeed(record.*line.field.text);
+    return WrittenField(line.field, record);
 }
 
 // "COM1" to "COM4", with or without the colon, in any letter case (DOS device names are); anything else
@@ -112,33 +111,35 @@ int16_t PortNumber(const std::string& portName) {
 
 }  // namespace
 
-void ReadCallinfoBbs() {
-    session.dropFileKind = kCallinfoBbs;
-    DropFileText file = ReadTextDropFile({.lightRed = true, .waitSeconds = 3, .keyEnds = true});
+void ReadCallinfoBbs(const std::string& path, DropFileRecord& record) {
+    record.kind = kCallinfoBbs;
+    DropFileText file = ReadTextDropFile(path, {.lightRed = true, .waitSeconds = 3, .keyEnds = true});
 
-    session.node = 1;  // the file's node is line 35, which older BBS programs do not write
-    ReadLines(kCallinfoLines, file.lines, ReadLine);
+    record.node = 1;  // the file's node is line 35, which older BBS programs do not write
+    ReadLines(kCallinfoLines, file.lines, record, ReadLine);
 
-    if (session.connectSpeed == "LOCAL") session.localOnly = 1;
-    session.colorOn = Trim(session.graphicsMode) == "COLOR" ? -1 : 0;
-    session.logonTime = Trim(LeftText(session.logonTimeText, 5));
-    session.logonMinute =
-        IntegerOf(NumberValue(LeftText(session.logonTime, 2)) * 60 + NumberValue(RightText(session.logonTime, 2)));
-    session.lastCallDate = LeftText(session.callInfoLine18, 8);
-    for (char& c : session.lastCallDate)
+    if (record.connectSpeed == "LOCAL") record.localOnly = true;
+    record.colorOn = Trim(record.graphicsMode) == "COLOR";
+    record.logonTime = Trim(LeftText(record.logonTimeText, 5));
+    record.logonMinute =
+        IntegerOf(NumberValue(LeftText(record.logonTime, 2)) * 60 + NumberValue(RightText(record.logonTime, 2)));
+    record.lastCallDate = LeftText(record.callInfoLine18, 8);
+    for (char& c : record.lastCallDate)
         if (c == '/') c = '-';
-    if (Upper(Trim(session.callInfoLine28)) == "LOCAL") {
-        session.connectSpeed = "LOCAL";
-        session.localOnly = 1;
+    if (Upper(Trim(record.callInfoLine28)) == "LOCAL") {
+        record.connectSpeed = "LOCAL";
+        record.localOnly = true;
     }
-    session.commPort = PortNumber(session.portName);
-    if (session.commPort == 0) {
-        session.connectSpeed = "LOCAL";
-        session.localOnly = 1;
+    record.commPort = PortNumber(record.portName);
+    if (record.commPort == 0) {
+        record.connectSpeed = "LOCAL";
+        record.localOnly = true;
     }
-    if (session.callInfoLine33.find("MNP") != std::string::npos) session.errorCorrected = -1;
-    if (session.node < 1) session.node = 1;
-    session.localDisplay = -1;
+    if (record.callInfoLine33.find("MNP") != std::string::npos) record.errorCorrected = true;
+    if (record.node < 1) record.node = 1;
+    record.localDisplay = true;
 }
 
-void WriteCallinfoBbs() { WriteLines(kCallinfoLines, WrittenLine); }
+void WriteCallinfoBbs(const std::string& path, const DropFileRecord& record) {
+    WriteLines(kCallinfoLines, path, record, WrittenLine);
+}

@@ -6,7 +6,6 @@
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"
-#include "session/DoorSession.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ enum class As : uint8_t {
 };
 
 using ChainLine = NumberedLine<As>;
-using S = DoorSession;
+using S = DropFileRecord;
 
 // The lines not named here hold nothing the door uses; line 15 (local or remote) is decided by start-up
 // from the connect speed.
@@ -40,7 +39,7 @@ constexpr ChainLine kChainLines[] = {
 // The logon time lets the status line count the minutes online from the logon rather than from
 // midnight. Only a plain count of seconds within one day is taken; anything else leaves it unknown, as
 // the file's other lines would.
-void TakeLogon(const std::string& text) {
+void TakeLogon(const std::string& text, DropFileRecord& record) {
     std::string t = Trim(text);
     size_t digits = 0;
     while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
@@ -48,36 +47,36 @@ void TakeLogon(const std::string& text) {
     int seconds = std::stoi(t.substr(0, digits));
     if (seconds >= 24 * 3600) return;
     auto twoDigits = [](int n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); };
-    session.logonTime = twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60);
-    session.logonMinute = int16_t(seconds / 60);
+    record.logonTime = twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60);
+    record.logonMinute = int16_t(seconds / 60);
 }
 
-void ReadLine(const TextLine<As>& line, const std::string& text) {
+void ReadLine(const TextLine<As>& line, const std::string& text, DropFileRecord& record) {
     switch (line.own) {
         case As::kColor:
-            if (text.find('1') != std::string::npos) session.colorOn = -1;
+            if (text.find('1') != std::string::npos) record.colorOn = true;
             break;
         case As::kSeconds:
-            session.minutesGiven = IntegerOf(ToLong(text) / 60);
+            record.minutesGiven = IntegerOf(ToLong(text) / 60);
             break;
         case As::kSpeed:
-            session.connectSpeed = text.find("KB") != std::string::npos ? "LOCAL" : Trim(text);
+            record.connectSpeed = text.find("KB") != std::string::npos ? "LOCAL" : Trim(text);
             break;
         case As::kLogon:
-            TakeLogon(text);
+            TakeLogon(text, record);
             break;
         case As::kShared:
-            ReadField(line.field, text);
+            ReadField(line.field, text, record);
             break;
     }
 }
 
 }  // namespace
 
-void ReadChainTxt() {
-    session.dropFileKind = kChainTxt;
-    DropFileText file = ReadDropFile(session.dropFilePath);
-    for (const ChainLine& line : kChainLines) ReadLine(line.line, LineOrEmpty(file.lines, line.number));
-    session.localDisplay = -1;
-    session.node = 1;
+void ReadChainTxt(const std::string& path, DropFileRecord& record) {
+    record.kind = kChainTxt;
+    DropFileText file = ReadDropFile(path);
+    for (const ChainLine& line : kChainLines) ReadLine(line.line, LineOrEmpty(file.lines, line.number), record);
+    record.localDisplay = true;
+    record.node = 1;
 }

@@ -10,7 +10,6 @@
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"
-#include "session/DoorSession.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ enum class As : uint8_t {
 };
 
 using Line = TextLine<As>;
-using S = DoorSession;
+using S = DropFileRecord;
 
 constexpr int16_t kCommLocal = 0;
 
@@ -41,45 +40,45 @@ constexpr std::array<Line, 11> kDoor32Lines = {{
     Integer(&S::node),
 }};
 
-void ReadLine(const Line& line, const std::string& text) {
+void ReadLine(const Line& line, const std::string& text, DropFileRecord& record) {
     switch (line.own) {
         case As::kSpeed:
-            session.connectSpeed = session.portSpeed = Trim(text);
+            record.connectSpeed = record.portSpeed = Trim(text);
             break;
         case As::kEmulation: {
             // The probe still runs and can switch ANSI on where the file said ASCII.
-            int16_t flag = ToInteger(text) == 0 ? 0 : -1;
-            session.ansiOn = session.colorOn = flag;
+            bool ansi = ToInteger(text) != 0;
+            record.ansiOn = record.colorOn = ansi;
             break;
         }
         case As::kUnused:
             break;
         case As::kShared:
-            ReadField(line.field, text);
+            ReadField(line.field, text, record);
             break;
     }
 }
 
 }  // namespace
 
-void ReadDoor32Sys() {
-    session.dropFileKind = kDoor32Sys;
-    DropFileText file = ReadTextDropFile({.lightRed = true});
-    ReadLines(kDoor32Lines, file.lines, ReadLine);
+void ReadDoor32Sys(const std::string& path, DropFileRecord& record) {
+    record.kind = kDoor32Sys;
+    DropFileText file = ReadTextDropFile(path, {.lightRed = true});
+    ReadLines(kDoor32Lines, file.lines, record, ReadLine);
 
-    size_t blank = session.fullName.find(' ');
+    size_t blank = record.fullName.find(' ');
     if (blank != std::string::npos) {
-        session.firstName = session.fullName.substr(0, blank);
-        session.lastName = TrimLeft(session.fullName.substr(blank + 1));
+        record.firstName = record.fullName.substr(0, blank);
+        record.lastName = TrimLeft(record.fullName.substr(blank + 1));
     }
     // Start-up makes a local session of it; the line rules then open nothing.
-    if (session.door32CommType == kCommLocal) session.connectSpeed = session.portSpeed = "LOCAL";
+    if (record.door32CommType == kCommLocal) record.connectSpeed = record.portSpeed = "LOCAL";
     // The handle names the line; where it cannot be used, port 1's rules give the line instead.
-    session.commPort = 1;
-    if (session.node < 1) session.node = 1;
-    session.localDisplay = -1;
-    session.logonTime = ClockHoursMinutes();
-    session.logonMinute = MinuteOfDay();
-    session.timesOn = 1;
-    session.lastCallDate = "01-01-80";
+    record.commPort = 1;
+    if (record.node < 1) record.node = 1;
+    record.localDisplay = true;
+    record.logonTime = ClockHoursMinutes();
+    record.logonMinute = MinuteOfDay();
+    record.timesOn = 1;
+    record.lastCallDate = "01-01-80";
 }

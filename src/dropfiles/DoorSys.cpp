@@ -1,4 +1,4 @@
-// DOOR.SYS: 52 lines, one value each, read into the session record at start and written back whole at
+// DOOR.SYS: 52 lines, one value each, read into the drop-file record at start and written back whole at
 // the end. The table gives each line's field and conversion; the few values that depend on more than
 // their own line are worked out after it.
 #include <array>
@@ -9,7 +9,6 @@
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"
-#include "session/DoorSession.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ enum class As : uint8_t {
 };
 
 using Line = TextLine<As>;
-using S = DoorSession;
+using S = DropFileRecord;
 constexpr size_t kLineCount = 52;
 
 constexpr std::array<Line, kLineCount> kDoorSysLines = {{
@@ -65,7 +64,7 @@ constexpr std::array<Line, kLineCount> kDoorSysLines = {{
     Text(&S::doorSysSysopName),
     Text(&S::alias),
     Text(&S::eventTime),
-    YesNoOne(&S::errorCorrected),
+    YesNo(&S::errorCorrected),
     Text(&S::doorSysLine39),
     Text(&S::doorSysLine40),  // 40
     Integer(&S::defaultColor),
@@ -82,17 +81,17 @@ constexpr std::array<Line, kLineCount> kDoorSysLines = {{
     Integer(&S::messagesLeft),
 }};
 
-void ReadLine(const Line& line, const std::string& text) {
+void ReadLine(const Line& line, const std::string& text, DropFileRecord& record) {
     if (line.own == As::kDate)
-        session.*line.field.text = LeftText(text, 2) + "-" + MidText(text, 4, 2) + "-" + RightText(text, 2);
+        record.*line.field.text = LeftText(text, 2) + "-" + MidText(text, 4, 2) + "-" + RightText(text, 2);
     else
-        ReadField(line.field, text);
+        ReadField(line.field, text, record);
 }
 
-std::string WrittenLine(const Line& line) {
-    if (line.own == As::kLeftTrimmed) return TrimLeft(session.*line.field.text);
-    if (line.own == As::kSecondsLeft) return std::to_string(int32_t(session.minutesLeft) * 60);
-    return WrittenField(line.field);
+std::string WrittenLine(const Line& line, const DropFileRecord& record) {
+    if (line.own == As::kLeftTrimmed) return TrimLeft(record.*line.field.text);
+    if (line.own == As::kSecondsLeft) return std::to_string(int32_t(record.minutesLeft) * 60);
+    return WrittenField(line.field, record);
 }
 
 // The port names of a remote caller, in port order, in any letter case (a DOS device name is the same
@@ -106,24 +105,26 @@ int16_t PortNumber(const std::string& portName) {
 
 }  // namespace
 
-void ReadDoorSys() {
-    session.dropFileKind = kDoorSys;
-    DropFileText file = ReadTextDropFile({.waitSeconds = 3});
+void ReadDoorSys(const std::string& path, DropFileRecord& record) {
+    record.kind = kDoorSys;
+    DropFileText file = ReadTextDropFile(path, {.waitSeconds = 3});
 
     // A file of fewer than 52 lines fails before any field is taken from it.
     LineAt(file.lines, int(kLineCount));
     for (std::string& line : file.lines) line = Trim(line);
-    ReadLines(kDoorSysLines, file.lines, ReadLine);
+    ReadLines(kDoorSysLines, file.lines, record, ReadLine);
 
-    session.connectSpeed = session.doorSysBaud;
-    session.commPort = PortNumber(session.portName);
-    if (session.commPort == 0) {
-        session.localOnly = 1;
-        session.connectSpeed = "LOCAL";
+    record.connectSpeed = record.doorSysBaud;
+    record.commPort = PortNumber(record.portName);
+    if (record.commPort == 0) {
+        record.localOnly = true;
+        record.connectSpeed = "LOCAL";
     }
-    session.colorOn = session.graphicsMode == "GR" ? -1 : 0;
-    session.logonMinute =
-        IntegerOf(TextValue(LeftText(session.logonTime, 2)) * 60 + TextValue(RightText(session.logonTime, 2)));
+    record.colorOn = record.graphicsMode == "GR";
+    record.logonMinute =
+        IntegerOf(TextValue(LeftText(record.logonTime, 2)) * 60 + TextValue(RightText(record.logonTime, 2)));
 }
 
-void WriteDoorSys() { WriteLines(kDoorSysLines, WrittenLine); }
+void WriteDoorSys(const std::string& path, const DropFileRecord& record) {
+    WriteLines(kDoorSysLines, path, record, WrittenLine);
+}

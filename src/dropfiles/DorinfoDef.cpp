@@ -1,4 +1,4 @@
-// DORINFOx.DEF: up to 13 lines kept exactly as the BBS wrote them, read into the session record at start
+// DORINFOx.DEF: up to 13 lines kept exactly as the BBS wrote them, read into the drop-file record at start
 // and written back whole at the end. The file holds no node, logon time, call count or last-call date:
 // the node comes from the file name and the rest from the clock and fixed values.
 #include <array>
@@ -11,7 +11,6 @@
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"
-#include "session/DoorSession.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ enum class As : uint8_t {
 };
 
 using Line = TextLine<As>;
-using S = DoorSession;
+using S = DropFileRecord;
 
 constexpr std::array<Line, 13> kDorinfoLines = {{
     {As::kTrimmedOnWrite, Text(&S::boardName)},
@@ -44,68 +43,68 @@ constexpr std::array<Line, 13> kDorinfoLines = {{
     {As::kOptional, Text(&S::dorinfoLine13)},
 }};
 
-std::string WrittenLine(const Line& line) {
+std::string WrittenLine(const Line& line, const DropFileRecord& record) {
     switch (line.own) {
         case As::kTrimmedOnWrite:
-            return Trim(session.*line.field.text);
+            return Trim(record.*line.field.text);
         case As::kPort:
-            return session.localOnly == 1 ? "COM0" : session.*line.field.text;
+            return record.localOnly ? "COM0" : record.*line.field.text;
         case As::kSignedLong:
-            return SignedNumberText(session.*line.field.longValue);
+            return SignedNumberText(record.*line.field.longValue);
         case As::kMinutes:
-            return SignedNumberText(session.*line.field.writtenFrom);
+            return SignedNumberText(record.*line.field.writtenFrom);
         case As::kShared:
         case As::kOptional:
             break;
     }
-    return WrittenField(line.field);
+    return WrittenField(line.field, record);
 }
 
 // "COM0" is a caller at the BBS's own keyboard; a name the door does not know still means port 1. Port
 // names count in any letter case, as DOS device names do.
-void TakePort() {
-    session.commPort = 1;
-    std::string name = Upper(session.portName);
+void TakePort(DropFileRecord& record) {
+    record.commPort = 1;
+    std::string name = Upper(record.portName);
     if (name == "COM0") {
-        session.localOnly = 1;
-        session.connectSpeed = "LOCAL";
+        record.localOnly = true;
+        record.connectSpeed = "LOCAL";
         return;
     }
     for (int16_t port = 1; port <= 4; ++port)
         if (name == "COM" + std::to_string(port)) {
-            session.localOnly = 0;
-            session.commPort = port;
+            record.localOnly = false;
+            record.commPort = port;
         }
 }
 
 }  // namespace
 
-void ReadDorinfo() {
-    session.dropFileKind = kDorinfoDef;
-    DropFileText file = ReadTextDropFile({.lightRed = true});
-    ReadLines(kDorinfoLines, file.lines);
+void ReadDorinfo(const std::string& path, DropFileRecord& record) {
+    record.kind = kDorinfoDef;
+    DropFileText file = ReadTextDropFile(path, {.lightRed = true});
+    ReadLines(kDorinfoLines, file.lines, record);
 
     // The speed first, so that a "COM0" port overrides it with "LOCAL".
-    size_t blank = session.baudLine.find(' ');
-    if (blank != std::string::npos) session.connectSpeed = session.baudLine.substr(0, blank);
-    TakePort();
-    session.fullName = session.firstName + " " + session.lastName;
-    session.colorOn = TrimLeft(session.graphicsMode) == "0" ? 0 : -1;
+    size_t blank = record.baudLine.find(' ');
+    if (blank != std::string::npos) record.connectSpeed = record.baudLine.substr(0, blank);
+    TakePort(record);
+    record.fullName = record.firstName + " " + record.lastName;
+    record.colorOn = TrimLeft(record.graphicsMode) != "0";
 
     // The x of DORINFOx.DEF; DORINFO.DEF and a letter there are node 1.
-    session.node = ToInteger(MidText(RightText(session.dropFilePath, 12), 8, 1));
-    if (session.node < 1) session.node = 1;
-    session.localDisplay = -1;
-    session.portSpeed = session.connectSpeed;
-    session.logonTime = ClockHoursMinutes();
-    session.logonMinute = MinuteOfDay();
-    session.timesOn = 1;
-    session.lastCallDate = "01-01-80";
+    record.node = ToInteger(MidText(RightText(path, 12), 8, 1));
+    if (record.node < 1) record.node = 1;
+    record.localDisplay = true;
+    record.portSpeed = record.connectSpeed;
+    record.logonTime = ClockHoursMinutes();
+    record.logonMinute = MinuteOfDay();
+    record.timesOn = 1;
+    record.lastCallDate = "01-01-80";
 }
 
-void WriteDorinfo() {
+void WriteDorinfo(const std::string& path, const DropFileRecord& record) {
     std::vector<std::string> lines;
     for (const Line& line : kDorinfoLines)
-        if (line.own != As::kOptional || !(session.*line.field.text).empty()) lines.push_back(WrittenLine(line));
-    WriteDropFile(session.dropFilePath, lines);
+        if (line.own != As::kOptional || !(record.*line.field.text).empty()) lines.push_back(WrittenLine(line, record));
+    WriteDropFile(path, lines);
 }

@@ -3,7 +3,6 @@
 #include "dropfiles/DropFileTable.h"
 
 #include "dropfiles/DropFiles.h"
-#include "session/DoorSession.h"
 
 namespace {
 
@@ -14,37 +13,33 @@ bool EndsWith(const std::string& path, const char* ending) {
 
 std::string Last(const std::string& path, size_t n) { return path.size() > n ? path.substr(path.size() - n) : path; }
 
+using Path = const std::string&;
+
 const DropFileFormat kFormats[] = {
-    {kPcboardSys, "PCBOARD.SYS", [](const std::string& p) { return EndsWith(p, "PCBOARD.SYS"); },
-     ReadPcboardSys, WritePcboardSys},
-    {kUsersSys, "USERS.SYS", [](const std::string& p) { return EndsWith(p, "USERS.SYS"); },
-     ReadUsersSys, WriteUsersSys},
-    {kDoorSys, "DOOR.SYS", [](const std::string& p) { return EndsWith(p, "DOOR.SYS"); }, ReadDoorSys, WriteDoorSys},
-    {kCallinfoBbs, "CALLINFO.BBS", [](const std::string& p) { return EndsWith(p, "CALLINFO.BBS"); },
-     ReadCallinfoBbs, WriteCallinfoBbs},
-    {kChainTxt, "CHAIN.TXT", [](const std::string& p) { return EndsWith(p, "CHAIN.TXT"); }, ReadChainTxt, nullptr},
-    {kDorinfoDef, "DORINFOx.DEF", [](const std::string& p) { return Last(p, 12).find("DORINFO") != std::string::npos; },
-     ReadDorinfo, WriteDorinfo},
-    {kSfdoorsDat, "SFDOORS.DAT", [](const std::string& p) { return EndsWith(p, "SFDOORS.DAT"); },
-     ReadSfdoorsDat, WriteSfdoorsDat},
-    {kUserinfoDat, "USERINFO.DAT", [](const std::string& p) { return EndsWith(p, "USERINFO.DAT"); },
-     ReadUserInfo, WriteDoorSys, true},
-    {kGtuserBbs, "GTUSER.BBS", [](const std::string& p) { return EndsWith(p, "GTUSER.BBS"); },
-     ReadGtUserBbs, nullptr, false, true},
-    {kTribbsSys, "TRIBBS.SYS", [](const std::string& p) { return EndsWith(p, "TRIBBS.SYS"); },
-     ReadTribbsSys, WriteTribbsSys},
-    {kDoor32Sys, "DOOR32.SYS", [](const std::string& p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys, nullptr},
+    {.kind = kPcboardSys, .name = "PCBOARD.SYS", .matches = [](Path p) { return EndsWith(p, "PCBOARD.SYS"); },
+     .read = ReadPcboardSys, .write = WritePcboardSys},
+    {.kind = kUsersSys, .name = "USERS.SYS", .matches = [](Path p) { return EndsWith(p, "USERS.SYS"); },
+     .read = ReadUsersSys, .write = WriteUsersSys},
+    {.kind = kDoorSys, .name = "DOOR.SYS", .matches = [](Path p) { return EndsWith(p, "DOOR.SYS"); },
+     .read = ReadDoorSys, .write = WriteDoorSys},
+    {.kind = kCallinfoBbs, .name = "CALLINFO.BBS", .matches = [](Path p) { return EndsWith(p, "CALLINFO.BBS"); },
+     .read = ReadCallinfoBbs, .write = WriteCallinfoBbs},
+    {.kind = kChainTxt, .name = "CHAIN.TXT", .matches = [](Path p) { return EndsWith(p, "CHAIN.TXT"); },
+     .read = ReadChainTxt, .write = nullptr},
+    {.kind = kDorinfoDef, .name = "DORINFOx.DEF",
+     .matches = [](Path p) { return Last(p, 12).find("DORINFO") != std::string::npos; },
+     .read = ReadDorinfo, .write = WriteDorinfo},
+    {.kind = kSfdoorsDat, .name = "SFDOORS.DAT", .matches = [](Path p) { return EndsWith(p, "SFDOORS.DAT"); },
+     .read = ReadSfdoorsDat, .write = WriteSfdoorsDat},
+    {.kind = kUserinfoDat, .name = "USERINFO.DAT", .matches = [](Path p) { return EndsWith(p, "USERINFO.DAT"); },
+     .read = ReadUserInfo, .write = WriteDoorSys, .doorSysBeside = true},
+    {.kind = kGtuserBbs, .name = "GTUSER.BBS", .matches = [](Path p) { return EndsWith(p, "GTUSER.BBS"); },
+     .read = ReadGtUserBbs, .write = nullptr, .portLinesInConfig = true},
+    {.kind = kTribbsSys, .name = "TRIBBS.SYS", .matches = [](Path p) { return EndsWith(p, "TRIBBS.SYS"); },
+     .read = ReadTribbsSys, .write = WriteTribbsSys},
+    {.kind = kDoor32Sys, .name = "DOOR32.SYS", .matches = [](Path p) { return EndsWith(p, "DOOR32.SYS"); },
+     .read = ReadDoor32Sys, .write = nullptr},
 };
-
-// The session's drop file is the DOOR.SYS beside it while body runs, and the named file again after.
-template <class Body>
-void OnDoorSysBeside(Body body) {
-    session.savedDropFilePath = session.dropFilePath;
-    session.dropFilePath = DoorSysBeside(session.savedDropFilePath);
-    body();
-    session.dropFilePath = session.savedDropFilePath;
-}
-
 
 }  // namespace
 
@@ -54,7 +49,7 @@ const DropFileFormat* FindDropFileFormat(const std::string& path) {
     return nullptr;
 }
 
-const DropFileFormat* DropFileFormatOfKind(int kind) {
+const DropFileFormat* DropFileFormatOfKind(DropFileKind kind) {
     for (const DropFileFormat& f : kFormats)
         if (f.kind == kind) return &f;
     return nullptr;
@@ -64,6 +59,8 @@ std::string DoorSysBeside(const std::string& path) {
     return (path.size() >= 12 ? path.substr(0, path.size() - 12) : std::string()) + "DOOR.SYS";
 }
 
-void ReadDoorSysBeside() { OnDoorSysBeside(ReadDoorSys); }
+void ReadDoorSysBeside(const std::string& path, DropFileRecord& record) { ReadDoorSys(DoorSysBeside(path), record); }
 
-void WriteDoorSysBeside() { OnDoorSysBeside(WriteDoorSys); }
+void WriteDoorSysBeside(const std::string& path, const DropFileRecord& record) {
+    WriteDoorSys(DoorSysBeside(path), record);
+}

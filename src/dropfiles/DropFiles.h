@@ -1,35 +1,40 @@
-// The readers and writers of the drop files: each reader fills the session record from the file named by
-// session.dropFilePath and sets session.dropFileKind; each writer rewrites that file from the record.
-// Failures throw DoorError for the caller's handler; a file too short to be one ends the program.
+// The readers and writers of the drop files: each reader sets the record's kind and fills the record from
+// the file at the path, over what the record holds already (what start-up or an earlier reader put
+// there); each writer rewrites the file at the path from the record. Failures throw DoorError for the
+// caller's handler; a file too short to be one ends the program.
 #pragma once
 
+#include <string>
+
+#include "dropfiles/DropFileRecord.h"
+
 // DOOR.SYS: 52 lines, one value each.
-void ReadDoorSys();
-void WriteDoorSys();
+void ReadDoorSys(const std::string& path, DropFileRecord& record);
+void WriteDoorSys(const std::string& path, const DropFileRecord& record);
 
 // PCBOARD.SYS: the 128-byte record, written back in place; PCBOARD.DAT and the user file read only.
-void ReadPcboardSys();
-void WritePcboardSys();
+void ReadPcboardSys(const std::string& path, DropFileRecord& record);
+void WritePcboardSys(const std::string& path, const DropFileRecord& record);
 // USERS.SYS with the PCBOARD.SYS beside it.
-void ReadUsersSys();
-void WriteUsersSys();
+void ReadUsersSys(const std::string& path, DropFileRecord& record);
+void WriteUsersSys(const std::string& path, const DropFileRecord& record);
 // DORINFOx.DEF, the node number from the file name.
-void ReadDorinfo();
-void WriteDorinfo();
-// USERINFO.DAT, read after the DOOR.SYS beside it; never written itself.
-void ReadUserInfo();
+void ReadDorinfo(const std::string& path, DropFileRecord& record);
+void WriteDorinfo(const std::string& path, const DropFileRecord& record);
+// USERINFO.DAT, read into the record after the DOOR.SYS beside it; never written itself.
+void ReadUserInfo(const std::string& path, DropFileRecord& record);
 // TRIBBS.SYS.
-void ReadTribbsSys();
-void WriteTribbsSys();
+void ReadTribbsSys(const std::string& path, DropFileRecord& record);
+void WriteTribbsSys(const std::string& path, const DropFileRecord& record);
 // CALLINFO.BBS.
-void ReadCallinfoBbs();
-void WriteCallinfoBbs();
+void ReadCallinfoBbs(const std::string& path, DropFileRecord& record);
+void WriteCallinfoBbs(const std::string& path, const DropFileRecord& record);
 // SFDOORS.DAT.
-void ReadSfdoorsDat();
-void WriteSfdoorsDat();
+void ReadSfdoorsDat(const std::string& path, DropFileRecord& record);
+void WriteSfdoorsDat(const std::string& path, const DropFileRecord& record);
 // CHAIN.TXT, read only.
-void ReadChainTxt();
+void ReadChainTxt(const std::string& path, DropFileRecord& record);
 // GTUSER.BBS, read only; its port and node come from two more configuration lines.
-void ReadGtUserBbs();
+void ReadGtUserBbs(const std::string& path, DropFileRecord& record);
 // DOOR32.SYS, read only; its comm type and handle name the caller's line.
-void ReadDoor32Sys();
+void ReadDoor32Sys(const std::string& path, DropFileRecord& record);

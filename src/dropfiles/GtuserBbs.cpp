@@ -9,7 +9,6 @@
 #include "base/Clock.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
-#include "session/DoorSession.h"
 #include "base/WaysOut.h"
 
 namespace {
@@ -55,43 +54,43 @@ std::string Field(const std::string& line, const std::array<size_t, kBlankCount 
     return Trim(MidText(line, int(from), int(to - from)));
 }
 
-void TakeSpeeds(const std::string& field) {
+void TakeSpeeds(const std::string& field, DropFileRecord& record) {
     size_t comma = field.find(',');
     if (comma == std::string::npos) {
-        session.connectSpeed = field;
+        record.connectSpeed = field;
     } else {
-        session.portSpeed = TrimLeft(field.substr(0, comma));
-        session.connectSpeed = TrimRight(field.substr(comma + 1));
+        record.portSpeed = TrimLeft(field.substr(0, comma));
+        record.connectSpeed = TrimRight(field.substr(comma + 1));
     }
-    if (field.find("LOCAL") != std::string::npos) session.connectSpeed = "LOCAL";
+    if (field.find("LOCAL") != std::string::npos) record.connectSpeed = "LOCAL";
 }
 
 }  // namespace
 
-void ReadGtUserBbs() {
-    session.dropFileKind = kGtuserBbs;
-    DropFileText file = ReadDropFile(session.dropFilePath);
+void ReadGtUserBbs(const std::string& path, DropFileRecord& record) {
+    record.kind = kGtuserBbs;
+    DropFileText file = ReadDropFile(path);
     // A file without any line has none of the caller's values: a read past its end.
     if (file.lines.empty()) throw DoorError{DosError::inputPastEnd};
     std::string line = Trim(file.lines[0]);
 
-    session.securityLevel = LevelOf(line);
+    record.securityLevel = LevelOf(line);
     std::array<size_t, kBlankCount + 1> blank = FindBlanks(line);
-    session.firstName = Field(line, blank, 1, 2);
-    session.lastName = Field(line, blank, 2, 3);
-    std::replace(session.lastName.begin(), session.lastName.end(), ';', ' ');
-    session.fullName = session.firstName + " " + session.lastName;
-    TakeSpeeds(Field(line, blank, 4, 5));
-    if (Field(line, blank, 5, 6) == "ANSI") session.colorOn = -1;
-    session.lastCallDate = Field(line, blank, 6, 7);
+    record.firstName = Field(line, blank, 1, 2);
+    record.lastName = Field(line, blank, 2, 3);
+    std::replace(record.lastName.begin(), record.lastName.end(), ';', ' ');
+    record.fullName = record.firstName + " " + record.lastName;
+    TakeSpeeds(Field(line, blank, 4, 5), record);
+    if (Field(line, blank, 5, 6) == "ANSI") record.colorOn = true;
+    record.lastCallDate = Field(line, blank, 6, 7);
     int16_t firstLimit = ToInteger(Field(line, blank, 7, 8));
     int16_t secondLimit = ToInteger(Field(line, blank, 8, 9));
 
-    session.logonTime = RightText(line, 5);
-    session.logonMinute =
-        IntegerOf(NumberValue(LeftText(session.logonTime, 2)) * 60 + NumberValue(RightText(session.logonTime, 2)));
-    int sinceLogon = MinuteOfDay() - session.logonMinute;
+    record.logonTime = RightText(line, 5);
+    record.logonMinute =
+        IntegerOf(NumberValue(LeftText(record.logonTime, 2)) * 60 + NumberValue(RightText(record.logonTime, 2)));
+    int sinceLogon = MinuteOfDay() - record.logonMinute;
     if (sinceLogon < 0) sinceLogon += 1440;  // logged on before midnight
-    session.minutesGiven = IntegerOf(double(std::min(firstLimit, secondLimit)) - sinceLogon);
-    session.localDisplay = -1;
+    record.minutesGiven = IntegerOf(double(std::min(firstLimit, secondLimit)) - sinceLogon);
+    record.localDisplay = true;
 }

@@ -13,20 +13,18 @@
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "errors/Notice.h"
-#include "session/DoorSession.h"
 
 namespace {
 
-using S = DoorSession;
+using S = DropFileRecord;
 
 enum class As : uint8_t {
     kFlag,      // "-1" or " 0"
-    kFlagOne,   // "-1" gives 1: errorCorrected is 1 for yes in this format
     kText,      // trimmed; written trimmed and set into the field
     kAsItIs,    // the bytes as they stand
     kGraphics,  // "Y" is colour; anything else becomes "N"
     kInteger,   // int16
-    kKBytes,    // int16 K bytes in the file, bytes in the session
+    kKBytes,    // int16 K bytes in the file, bytes in the record
     kByte,
     kDigit,     // a port digit; anything else is no port
     kYymmdd,    // a date YYMMDD, taken as MM-DD-YY
@@ -38,17 +36,21 @@ struct PcboardField {
     std::string S::*text = nullptr;
     int16_t S::*integer = nullptr;
     int32_t S::*longValue = nullptr;
+    bool S::*flag = nullptr;
     bool onlyAsDropFile = false;  // beside a USERS.SYS the value comes from there, or stays in the record
 };
 
 constexpr PcboardField Text(size_t offset, size_t length, As as, std::string S::*field, bool onlyAsDropFile = false) {
-    return {offset, length, as, field, nullptr, nullptr, onlyAsDropFile};
+    return {.offset = offset, .length = length, .as = as, .text = field, .onlyAsDropFile = onlyAsDropFile};
 }
 constexpr PcboardField Integer(size_t offset, size_t length, As as, int16_t S::*field, bool onlyAsDropFile = false) {
-    return {offset, length, as, nullptr, field, nullptr, onlyAsDropFile};
+    return {.offset = offset, .length = length, .as = as, .integer = field, .onlyAsDropFile = onlyAsDropFile};
 }
 constexpr PcboardField Long(size_t offset, size_t length, As as, int32_t S::*field, bool onlyAsDropFile = false) {
-    return {offset, length, as, nullptr, nullptr, field, onlyAsDropFile};
+    return {.offset = offset, .length = length, .as = as, .longValue = field, .onlyAsDropFile = onlyAsDropFile};
+}
+constexpr PcboardField Flag(size_t offset, bool S::*field) {
+    return {.offset = offset, .length = 2, .as = As::kFlag, .flag = field};
 }
 
 constexpr size_t kPcbSysSize = 128;
@@ -56,12 +58,12 @@ constexpr size_t kSpeedOffset = 18, kSpeedLength = 5;
 
 // PCBOARD.SYS as read, after the connect speed (bytes 18-22), which decides whether there is a session.
 const PcboardField kPcbSysRead[] = {
-    Integer(0, 2, As::kFlag, &S::localDisplay),
-    Integer(2, 2, As::kFlag, &S::printerOn),
-    Integer(4, 2, As::kFlag, &S::pageBell),
-    Integer(6, 2, As::kFlag, &S::callerAlarm),
+    Flag(0, &S::localDisplay),
+    Flag(2, &S::printerOn),
+    Flag(4, &S::pageBell),
+    Flag(6, &S::callerAlarm),
     Text(8, 1, As::kText, &S::sysopFlag),
-    Integer(9, 2, As::kFlagOne, &S::errorCorrected),
+    Flag(9, &S::errorCorrected),
     Text(11, 1, As::kGraphics, &S::graphicsMode),
     Text(12, 1, As::kAsItIs, &S::nodeChatStatus),
     Integer(23, 2, As::kInteger, &S::userRecord),
@@ -78,10 +80,10 @@ const PcboardField kPcbSysRead[] = {
 
 // The bytes the door owns; all others go back as they came.
 const PcboardField kPcbSysWritten[] = {
-    Integer(0, 2, As::kFlag, &S::localDisplay),
-    Integer(2, 2, As::kFlag, &S::printerOn),
-    Integer(4, 2, As::kFlag, &S::pageBell),
-    Integer(6, 2, As::kFlag, &S::callerAlarm),
+    Flag(0, &S::localDisplay),
+    Flag(2, &S::printerOn),
+    Flag(4, &S::pageBell),
+    Flag(6, &S::callerAlarm),
     Integer(109, 2, As::kInteger, &S::minutesLeft),
     Long(63, 2, As::kKBytes, &S::bytesAllowed),
     Integer(54, 2, As::kInteger, &S::minutesUsed),
@@ -103,46 +105,49 @@ const PcboardField kUserRecordRead[] = {
     Long(113, 2, As::kInteger, &S::downloads, true),
 };
 
-void Store(const PcboardField& f, int32_t value) { StoreNumber(f.integer, f.longValue, value); }
-int32_t Stored(const PcboardField& f) { return StoredNumber(f.integer, f.longValue); }
+void Store(const PcboardField& f, int32_t value, DropFileRecord& record) {
+    StoreNumber(record, f.integer, f.longValue, value);
+}
+int32_t Stored(const PcboardField& f, const DropFileRecord& record) {
+    return StoredNumber(record, f.integer, f.longValue);
+}
 
-void TakeField(const PcboardField& f, RecordView record) {
-    std::string text = TextAt(record, f.offset, f.length);
+void TakeField(const PcboardField& f, RecordView image, DropFileRecord& record) {
+    std::string text = TextAt(image, f.offset, f.length);
     switch (f.as) {
-        case As::kFlag: Store(f, FlagAt(record, f.offset)); break;
-        case As::kFlagOne: Store(f, FlagAt(record, f.offset) == -1 ? 1 : 0); break;
-        case As::kText: session.*f.text = Trim(text); break;
-        case As::kAsItIs: session.*f.text = text; break;
+        case As::kFlag: record.*f.flag = FlagAt(image, f.offset); break;
+        case As::kText: record.*f.text = Trim(text); break;
+        case As::kAsItIs: record.*f.text = text; break;
         case As::kGraphics:
-            session.*f.text = text == "Y" ? "Y" : "N";
-            session.colorOn = text == "Y" ? -1 : 0;
+            record.*f.text = text == "Y" ? "Y" : "N";
+            record.colorOn = text == "Y";
             break;
-        case As::kInteger: Store(f, Int16At(record, f.offset)); break;
-        case As::kKBytes: Store(f, int32_t(Int16At(record, f.offset)) * 1024); break;
-        case As::kByte: Store(f, record[f.offset]); break;
-        case As::kDigit: Store(f, text[0] >= '0' && text[0] <= '9' ? text[0] - '0' : 0); break;
+        case As::kInteger: Store(f, Int16At(image, f.offset), record); break;
+        case As::kKBytes: Store(f, int32_t(Int16At(image, f.offset)) * 1024, record); break;
+        case As::kByte: Store(f, image[f.offset], record); break;
+        case As::kDigit: Store(f, text[0] >= '0' && text[0] <= '9' ? text[0] - '0' : 0, record); break;
         case As::kYymmdd: {
             std::string date = Trim(text);
-            session.*f.text = MidText(date, 3, 2) + "-" + RightText(date, 2) + "-" + LeftText(date, 2);
+            record.*f.text = MidText(date, 3, 2) + "-" + RightText(date, 2) + "-" + LeftText(date, 2);
             break;
         }
     }
 }
 
-void SetField(const PcboardField& f, RecordBytes record) {
+void SetField(const PcboardField& f, const DropFileRecord& record, RecordBytes image) {
     switch (f.as) {
-        case As::kFlag: PutFlag(record, f.offset, int16_t(Stored(f))); break;
-        case As::kText: SetInto(record, f.offset, f.length, Trim(session.*f.text)); break;
-        case As::kInteger: PutInt16(record, f.offset, int16_t(Stored(f))); break;
+        case As::kFlag: PutFlag(image, f.offset, record.*f.flag); break;
+        case As::kText: SetInto(image, f.offset, f.length, Trim(record.*f.text)); break;
+        case As::kInteger: PutInt16(image, f.offset, int16_t(Stored(f, record))); break;
         // Integer division, as the BBS counts whole K bytes.
-        case As::kKBytes: PutInt16(record, f.offset, IntegerOf(double(Stored(f) / 1024))); break;
+        case As::kKBytes: PutInt16(image, f.offset, IntegerOf(double(Stored(f, record) / 1024))); break;
         default: break;  // read-only forms
     }
 }
 
-void TakeFields(std::span<const PcboardField> fields, RecordView record, PcboardUse use) {
+void TakeFields(std::span<const PcboardField> fields, RecordView image, PcboardUse use, DropFileRecord& record) {
     for (const PcboardField& f : fields)
-        if (use == PcboardUse::kDropFile || !f.onlyAsDropFile) TakeField(f, record);
+        if (use == PcboardUse::kDropFile || !f.onlyAsDropFile) TakeField(f, image, record);
 }
 
 [[noreturn]] void StopOnShortFile(const std::string& message, int seconds) {
@@ -161,48 +166,49 @@ std::string PcboardDatPath(const std::string& pcbSysPath) {
     return LeftText(path, int(path.size()) - 3) + "DAT";
 }
 
-void ReadUserRecord(const std::string& pcbSysPath, PcboardUse use) {
+void ReadUserRecord(const std::string& pcbSysPath, PcboardUse use, DropFileRecord& record) {
     std::vector<std::string> lines = ReadTextLines(PcboardDatPath(pcbSysPath));
     LineAt(lines, kDatLines);  // a PCBOARD.DAT that ends sooner is a read past its end
-    std::string record = ReadRecord(LineAt(lines, kUserFileLine), kUserRecordSize, session.userRecord);
+    std::string user = ReadRecord(LineAt(lines, kUserFileLine), kUserRecordSize, record.userRecord);
     // A record number the user file does not reach names nobody: the PCBOARD.DAT points to another
     // file than the one the BBS used.
-    if (record.size() < kUserRecordSize) throw DoorError{DosError::inputPastEnd};
-    TakeFields(kUserRecordRead, RecordView(reinterpret_cast<const uint8_t*>(record.data()), record.size()), use);
+    if (user.size() < kUserRecordSize) throw DoorError{DosError::inputPastEnd};
+    TakeFields(kUserRecordRead, RecordView(reinterpret_cast<const uint8_t*>(user.data()), user.size()), use, record);
 }
 
 }  // namespace
 
-void ReadPcboardFiles(const std::string& pcbSysPath, PcboardUse use) {
+void ReadPcboardFiles(const std::string& pcbSysPath, PcboardUse use, DropFileRecord& record) {
     std::string bytes = ReadRecord(pcbSysPath, kPcbSysSize, 1);
     if (bytes.size() < kPcbSysSize) {
         if (use == PcboardUse::kDropFile) StopOnShortFile("Error reading " + pcbSysPath, 2);
         StopOnShortFile("Error reading PCBOARD.SYS", 4);
     }
-    std::copy(bytes.begin(), bytes.end(), session.pcbSysRecord.begin());
-    RecordView record = session.pcbSysRecord;
+    std::copy(bytes.begin(), bytes.end(), record.pcbSysRecord.begin());
+    RecordView image = record.pcbSysRecord;
 
-    session.connectSpeed = Upper(Trim(TextAt(record, kSpeedOffset, kSpeedLength)));
+    record.connectSpeed = Upper(Trim(TextAt(image, kSpeedOffset, kSpeedLength)));
     // A record without a connect speed has no caller to serve: the program ends without a word.
-    if (session.connectSpeed.empty()) {
+    if (record.connectSpeed.empty()) {
         Notice(pcbSysPath + " names no connect speed, so there is no caller to serve; nothing was done");
         throw ProgramExit{0};
     }
-    TakeFields(kPcbSysRead, record, use);
-    ReadUserRecord(pcbSysPath, use);
+    TakeFields(kPcbSysRead, image, use, record);
+    ReadUserRecord(pcbSysPath, use, record);
 }
 
-void SetPcboardFields(PcboardUse use) {
+PcboardImage PcboardSysImage(const DropFileRecord& record, PcboardUse use) {
+    PcboardImage image = record.pcbSysRecord;
     for (const PcboardField& f : kPcbSysWritten)
-        if (use == PcboardUse::kDropFile || !f.onlyAsDropFile) SetField(f, session.pcbSysRecord);
+        if (use == PcboardUse::kDropFile || !f.onlyAsDropFile) SetField(f, record, image);
+    return image;
 }
 
-void ReadPcboardSys() {
-    session.dropFileKind = kPcboardSys;
-    ReadPcboardFiles(session.dropFilePath, PcboardUse::kDropFile);
+void ReadPcboardSys(const std::string& path, DropFileRecord& record) {
+    record.kind = kPcboardSys;
+    ReadPcboardFiles(path, PcboardUse::kDropFile, record);
 }
 
-void WritePcboardSys() {
-    SetPcboardFields(PcboardUse::kDropFile);
-    WriteFirstRecord(session.dropFilePath, session.pcbSysRecord);
+void WritePcboardSys(const std::string& path, const DropFileRecord& record) {
+    WriteFirstRecord(path, PcboardSysImage(record, PcboardUse::kDropFile));
 }

@@ -1,4 +1,4 @@
-// SFDOORS.DAT: 32 lines, one value each, read blank-trimmed into the session record at start and written
+// SFDOORS.DAT: 32 lines, one value each, read blank-trimmed into the drop-file record at start and written
 // back whole, all 32 lines, at the end. The file has no date of the last call, no count of calls and no
 // logon minute: those come from the clock. The table gives each line's field and conversion.
 #include <array>
@@ -10,7 +10,6 @@
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"
-#include "session/DoorSession.h"
 
 namespace {
 
@@ -18,11 +17,11 @@ namespace {
 enum class As : uint8_t {
     kShared,
     kSpeed,      // 0 is a local login, written back as "0"
-    kTrueFalse,  // 1 for "TRUE" in any case, otherwise left be; "TRUE" again only for exactly 1
+    kTrueFalse,  // a flag: on for "TRUE" in any case, otherwise left be; written "TRUE" or "FALSE"
 };
 
 using Line = TextLine<As>;
-using S = DoorSession;
+using S = DropFileRecord;
 constexpr size_t kLineCount = 32;
 
 constexpr std::array<Line, kLineCount> kSfdoorsLines = {{
@@ -46,7 +45,7 @@ constexpr std::array<Line, kLineCount> kSfdoorsLines = {{
     Text(&S::sfDoorsLine18),
     Text(&S::sfDoorsLine19),
     Text(&S::sfDoorsLine20),  // 20
-    {As::kTrueFalse, Integer(&S::errorCorrected)},
+    {As::kTrueFalse, YesNo(&S::errorCorrected)},
     Text(&S::sfDoorsLine22),
     Text(&S::sfDoorsLine23),
     Integer(&S::node),
@@ -64,30 +63,30 @@ bool IsTrue(const std::string& text) {
     return Upper(text) == "TRUE";
 }
 
-void ReadLine(const Line& line, const std::string& text) {
+void ReadLine(const Line& line, const std::string& text, DropFileRecord& record) {
     switch (line.own) {
         case As::kSpeed:
-            session.*line.field.text = NumberValue(text) == 0 ? "LOCAL" : text;
+            record.*line.field.text = NumberValue(text) == 0 ? "LOCAL" : text;
             break;
         case As::kTrueFalse:
-            if (IsTrue(text)) session.*line.field.integer = 1;
+            if (IsTrue(text)) record.*line.field.flag = true;
             break;
         case As::kShared:
-            ReadField(line.field, text);
+            ReadField(line.field, text, record);
             break;
     }
 }
 
-std::string WrittenLine(const Line& line) {
+std::string WrittenLine(const Line& line, const DropFileRecord& record) {
     switch (line.own) {
         case As::kSpeed:
-            return session.*line.field.text == "LOCAL" ? "0" : session.*line.field.text;
+            return record.*line.field.text == "LOCAL" ? "0" : record.*line.field.text;
         case As::kTrueFalse:
-            return session.*line.field.integer == 1 ? "TRUE" : "FALSE";
+            return record.*line.field.flag ? "TRUE" : "FALSE";
         case As::kShared:
             break;
     }
-    return WrittenField(line.field);
+    return WrittenField(line.field, record);
 }
 
 std::string TwoDigits(int value) {
@@ -98,22 +97,24 @@ std::string TwoDigits(int value) {
 
 }  // namespace
 
-void ReadSfdoorsDat() {
-    session.dropFileKind = kSfdoorsDat;
-    session.localDisplay = -1;
+void ReadSfdoorsDat(const std::string& path, DropFileRecord& record) {
+    record.kind = kSfdoorsDat;
+    record.localDisplay = true;
     ClockTime now = TheClock().Now();
-    session.lastCallDate = TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year % 100);
-    session.logonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
-    session.logonMinute = int16_t(now.hour * 60 + now.minute);
-    session.timesOn = 1;
+    record.lastCallDate = TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year % 100);
+    record.logonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+    record.logonMinute = int16_t(now.hour * 60 + now.minute);
+    record.timesOn = 1;
 
-    DropFileText file = ReadDropFile(session.dropFilePath);
+    DropFileText file = ReadDropFile(path);
     for (std::string& line : file.lines) line = Trim(line);
-    ReadLines(kSfdoorsLines, file.lines, ReadLine);
+    ReadLines(kSfdoorsLines, file.lines, record, ReadLine);
 
-    if (IsTrue(session.sfDoorsLine10)) session.ansiOn = session.colorOn = -1;
+    if (IsTrue(record.sfDoorsLine10)) record.ansiOn = record.colorOn = true;
     // Seconds after midnight as hours without leading zero and two-digit minutes ("8:30").
-    session.logonTime = std::to_string(session.logonSeconds / 3600) + ":" + TwoDigits(session.logonSeconds % 3600 / 60);
+    record.logonTime = std::to_string(record.logonSeconds / 3600) + ":" + TwoDigits(record.logonSeconds % 3600 / 60);
 }
 
-void WriteSfdoorsDat() { WriteLines(kSfdoorsLines, WrittenLine); }
+void WriteSfdoorsDat(const std::string& path, const DropFileRecord& record) {
+    WriteLines(kSfdoorsLines, path, record, WrittenLine);
+}

@@ -94,8 +94,8 @@ std::string NumberText(int64_t value) { return std::to_string(value); }
 
 std::string SignedNumberText(int64_t value) { return value < 0 ? NumberText(value) : " " + NumberText(value); }
 
-int16_t YesNoFlag(const std::string& text) { return text == "Y" ? -1 : 0; }
-std::string YesNoText(int16_t flag) { return flag == -1 ? "Y" : "N"; }
+bool YesNoFlag(const std::string& text) { return text == "Y"; }
+std::string YesNoText(bool flag) { return flag ? "Y" : "N"; }
 
 std::string LeftText(const std::string& text, int count) {
     return text.substr(0, size_t(count < 0 ? 0 : count));

@@ -32,9 +32,9 @@ std::string NumberText(int64_t value);
 // The form of a number written by itself: a blank in place of the sign when not negative (" 30", "-1").
 std::string SignedNumberText(int64_t value);
 
-// A Y/N line: -1 for exactly "Y", 0 for anything else; written back as "Y" for -1, else "N".
-int16_t YesNoFlag(const std::string& text);
-std::string YesNoText(int16_t flag);
+// A Y/N line: on for exactly "Y", off for anything else; written back as "Y" or "N".
+bool YesNoFlag(const std::string& text);
+std::string YesNoText(bool flag);
 
 // BASIC's LEFT$, MID$ (start counts from 1) and RIGHT$: a count beyond the text takes what there is.
 std::string LeftText(const std::string& text, int count);

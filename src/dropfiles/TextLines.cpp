@@ -1,4 +1,4 @@
-// The shared ways of keeping a text drop file's line in the session record, and the short-file stop.
+// The shared ways of keeping a text drop file's line in the drop-file record, and the short-file stop.
 #include "dropfiles/TextLines.h"
 
 #include "console/ConsoleHelpers.h"
@@ -6,54 +6,49 @@
 #include "errors/Endings.h"
 #include "errors/Notice.h"
 
-void ReadField(const LineField& field, const std::string& text) {
+void ReadField(const LineField& field, const std::string& text, DropFileRecord& record) {
     switch (field.kept) {
         case Kept::kText:
-            session.*field.text = text;
+            record.*field.text = text;
             break;
         case Kept::kTrimmed:
-            session.*field.text = Trim(text);
+            record.*field.text = Trim(text);
             break;
         case Kept::kInteger:
-            session.*field.integer = ToInteger(text);
+            record.*field.integer = ToInteger(text);
             break;
         case Kept::kLong:
-            session.*field.longValue = ToLong(text);
+            record.*field.longValue = ToLong(text);
             break;
         case Kept::kYesNo:
-            session.*field.integer = YesNoFlag(Trim(text));
-            break;
-        case Kept::kYesNoOne:
-            session.*field.integer = Trim(text) == "Y" ? 1 : 0;
+            record.*field.flag = YesNoFlag(Trim(text));
             break;
     }
 }
 
-std::string WrittenField(const LineField& field) {
+std::string WrittenField(const LineField& field, const DropFileRecord& record) {
     switch (field.kept) {
         case Kept::kText:
         case Kept::kTrimmed:
-            return session.*field.text;
+            return record.*field.text;
         case Kept::kInteger:
-            return NumberText(session.*(field.writtenFrom ? field.writtenFrom : field.integer));
+            return NumberText(record.*(field.writtenFrom ? field.writtenFrom : field.integer));
         case Kept::kLong:
-            return NumberText(session.*field.longValue);
+            return NumberText(record.*field.longValue);
         case Kept::kYesNo:
-            return YesNoText(session.*field.integer);
-        case Kept::kYesNoOne:
-            return session.*field.integer == 1 ? "Y" : "N";
+            return YesNoText(record.*field.flag);
     }
     return {};
 }
 
-DropFileText ReadTextDropFile(const ShortFileStop& stop) {
-    DropFileText file = ReadDropFile(session.dropFilePath);
+DropFileText ReadTextDropFile(const std::string& path, const ShortFileStop& stop) {
+    DropFileText file = ReadDropFile(path);
     if (file.bytes.size() >= 12) return file;
-    Notice("the drop file " + session.dropFilePath + " holds " + std::to_string(file.bytes.size()) +
+    Notice("the drop file " + path + " holds " + std::to_string(file.bytes.size()) +
            " bytes, too few to be one: check what the BBS writes there; nothing was done");
     LocalBell();
     if (stop.lightRed) LocalSetColor(ColorAttribute(12, 0));
-    LocalWrite("Error reading " + session.dropFilePath + "\r\n");
+    LocalWrite("Error reading " + path + "\r\n");
     LocalRefresh();
     WaitSeconds(stop.waitSeconds, stop.keyEnds);
     throw ProgramExit{0};

@@ -1,4 +1,4 @@
-// TRIBBS.SYS: 18 lines, one value each, read into the session record at start and written back whole at
+// TRIBBS.SYS: 18 lines, one value each, read into the drop-file record at start and written back whole at
 // the end. A speed of "0" is the BBS's local login; the file holds no logon time, call count or last-call
 // date, so those come from the clock and fixed values.
 #include <array>
@@ -9,7 +9,6 @@
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"
-#include "session/DoorSession.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ enum class As : uint8_t {
 };
 
 using Line = TextLine<As>;
-using S = DoorSession;
+using S = DropFileRecord;
 constexpr size_t kLineCount = 18;
 
 constexpr std::array<Line, kLineCount> kTribbsLines = {{
@@ -44,29 +43,31 @@ constexpr std::array<Line, kLineCount> kTribbsLines = {{
     Trimmed(&S::sysopName),  // 18: the BBS's sysop name wins over the configuration's
 }};
 
-std::string WrittenLine(const Line& line) {
-    if (line.own == As::kSpeed) return session.*line.field.text == "LOCAL" ? "0" : session.*line.field.text;
-    return WrittenField(line.field);
+std::string WrittenLine(const Line& line, const DropFileRecord& record) {
+    if (line.own == As::kSpeed) return record.*line.field.text == "LOCAL" ? "0" : record.*line.field.text;
+    return WrittenField(line.field, record);
 }
 
 }  // namespace
 
-void ReadTribbsSys() {
-    session.dropFileKind = kTribbsSys;
-    DropFileText file = ReadTextDropFile({.lightRed = true, .waitSeconds = 3});
-    ReadLines(kTribbsLines, file.lines);
+void ReadTribbsSys(const std::string& path, DropFileRecord& record) {
+    record.kind = kTribbsSys;
+    DropFileText file = ReadTextDropFile(path, {.lightRed = true, .waitSeconds = 3});
+    ReadLines(kTribbsLines, file.lines, record);
 
-    size_t blank = session.fullName.find(' ');
-    if (blank != std::string::npos) session.firstName = session.fullName.substr(0, blank);
+    size_t blank = record.fullName.find(' ');
+    if (blank != std::string::npos) record.firstName = record.fullName.substr(0, blank);
     // Line 13 before line 14, so that a local login's port speed is "LOCAL" as well.
-    if (session.connectSpeed == "0") session.connectSpeed = "LOCAL";
-    if (session.portSpeed == "0") session.portSpeed = session.connectSpeed;
+    if (record.connectSpeed == "0") record.connectSpeed = "LOCAL";
+    if (record.portSpeed == "0") record.portSpeed = record.connectSpeed;
 
-    session.localDisplay = -1;
-    session.logonTime = ClockHoursMinutes();
-    session.logonMinute = MinuteOfDay();
-    session.timesOn = 1;
-    session.lastCallDate = "01-01-80";
+    record.localDisplay = true;
+    record.logonTime = ClockHoursMinutes();
+    record.logonMinute = MinuteOfDay();
+    record.timesOn = 1;
+    record.lastCallDate = "01-01-80";
 }
 
-void WriteTribbsSys() { WriteLines(kTribbsLines, WrittenLine); }
+void WriteTribbsSys(const std::string& path, const DropFileRecord& record) {
+    WriteLines(kTribbsLines, path, record, WrittenLine);
+}

@@ -2,6 +2,7 @@
 // written back with it. Its first 258 bytes are kept whole, so the bytes the door does not own go back
 // as they came.
 #include <algorithm>
+#include <array>
 
 #include "base/Clock.h"
 #include "dropfiles/BinaryFields.h"
@@ -9,11 +10,10 @@
 #include "dropfiles/PcboardSys.h"
 #include "dropfiles/TextFields.h"
 #include "errors/Endings.h"
-#include "session/DoorSession.h"
 
 namespace {
 
-using S = DoorSession;
+using S = DropFileRecord;
 
 enum class As : uint8_t {
     kOne,         // written as the value 1
@@ -69,34 +69,40 @@ const UsersSysField kUsersSysFields[] = {
     Integer(254, As::kWordToLong, kBoth, &S::messagesLeft),
 };
 
-void Store(const UsersSysField& f, int32_t value) { StoreNumber(f.integer, f.longValue, value); }
-int32_t Stored(const UsersSysField& f) { return StoredNumber(f.integer, f.longValue); }
+void Store(const UsersSysField& f, int32_t value, DropFileRecord& record) {
+    StoreNumber(record, f.integer, f.longValue, value);
+}
+int32_t Stored(const UsersSysField& f, const DropFileRecord& record) {
+    return StoredNumber(record, f.integer, f.longValue);
+}
 
-void TakeField(const UsersSysField& f, RecordView record) {
+void TakeField(const UsersSysField& f, RecordView image, DropFileRecord& record) {
     switch (f.as) {
-        case As::kCleaned: session.*f.text = CleanedTextAt(record, f.offset, kNameLength); break;
-        case As::kChar: session.*f.text = TextAt(record, f.offset, 1); break;
+        case As::kCleaned: record.*f.text = CleanedTextAt(image, f.offset, kNameLength); break;
+        case As::kChar: record.*f.text = TextAt(image, f.offset, 1); break;
         case As::kInteger:
         case As::kElapsed:
-        case As::kWordToLong: Store(f, Int16At(record, f.offset)); break;
-        case As::kByte: Store(f, record[f.offset]); break;
-        case As::kLong: Store(f, Int32At(record, f.offset)); break;
+        case As::kWordToLong: Store(f, Int16At(image, f.offset), record); break;
+        case As::kByte: Store(f, image[f.offset], record); break;
+        case As::kLong: Store(f, Int32At(image, f.offset), record); break;
         case As::kOne:
         case As::kEndTime: break;
     }
 }
 
-void SetField(const UsersSysField& f, RecordBytes record) {
+void SetField(const UsersSysField& f, const DropFileRecord& record, RecordBytes image) {
     switch (f.as) {
-        case As::kOne: record[f.offset] = 1; break;
-        case As::kEndTime: SetInto(record, f.offset, kTimeLength, ClockHoursMinutes()); break;
-        case As::kChar: SetInto(record, f.offset, 1, session.*f.text); break;
-        case As::kInteger: PutInt16(record, f.offset, int16_t(Stored(f))); break;
-        case As::kByte: record[f.offset] = uint8_t(Stored(f)); break;
-        case As::kLong: PutInt32(record, f.offset, Stored(f)); break;
+        case As::kOne: image[f.offset] = 1; break;
+        case As::kEndTime: SetInto(image, f.offset, kTimeLength, ClockHoursMinutes()); break;
+        case As::kChar: SetInto(image, f.offset, 1, record.*f.text); break;
+        case As::kInteger: PutInt16(image, f.offset, int16_t(Stored(f, record))); break;
+        case As::kByte: image[f.offset] = uint8_t(Stored(f, record)); break;
+        case As::kLong: PutInt32(image, f.offset, Stored(f, record)); break;
         // The minutes spent in the door are PCBoard's to add; only the sysop's changes are the door's.
-        case As::kElapsed: PutInt16(record, f.offset, IntegerOf(double(Stored(f)) + session.timeAdjust)); break;
-        case As::kWordToLong: PutInt32(record, f.offset, Stored(f)); break;
+        case As::kElapsed:
+            PutInt16(image, f.offset, IntegerOf(double(Stored(f, record)) + record.timeAdjust));
+            break;
+        case As::kWordToLong: PutInt32(image, f.offset, Stored(f, record)); break;
         case As::kCleaned: break;
     }
 }
@@ -107,22 +113,23 @@ std::string PcboardSysBeside(const std::string& usersSysPath) {
 
 }  // namespace
 
-void ReadUsersSys() {
-    session.dropFileKind = kUsersSys;
-    ReadPcboardFiles(PcboardSysBeside(session.dropFilePath), PcboardUse::kBesideUsersSys);
+void ReadUsersSys(const std::string& path, DropFileRecord& record) {
+    record.kind = kUsersSys;
+    ReadPcboardFiles(PcboardSysBeside(path), PcboardUse::kBesideUsersSys, record);
     // A shorter file supplies what it has; the bytes it lacks count as zero and are written in full later.
-    std::string bytes = ReadRecord(session.dropFilePath, kUsersSysSize, 1);
-    session.usersSysRecord.fill(0);
-    std::copy(bytes.begin(), bytes.end(), session.usersSysRecord.begin());
+    std::string bytes = ReadRecord(path, kUsersSysSize, 1);
+    record.usersSysRecord.fill(0);
+    std::copy(bytes.begin(), bytes.end(), record.usersSysRecord.begin());
     for (const UsersSysField& f : kUsersSysFields)
-        if (f.way & kRead) TakeField(f, session.usersSysRecord);
+        if (f.way & kRead) TakeField(f, record.usersSysRecord, record);
 }
 
-void WriteUsersSys() {
+void WriteUsersSys(const std::string& path, const DropFileRecord& record) {
     // Both images are made before either file is touched, so a value that does not fit changes neither.
-    SetPcboardFields(PcboardUse::kBesideUsersSys);
+    PcboardImage pcbSys = PcboardSysImage(record, PcboardUse::kBesideUsersSys);
+    std::array<uint8_t, kUsersSysSize> usersSys = record.usersSysRecord;
     for (const UsersSysField& f : kUsersSysFields)
-        if (f.way & kWrite) SetField(f, session.usersSysRecord);
-    WriteFirstRecord(PcboardSysBeside(session.dropFilePath), session.pcbSysRecord);
-    WriteFirstRecord(session.dropFilePath, session.usersSysRecord);
+        if (f.way & kWrite) SetField(f, record, usersSys);
+    WriteFirstRecord(PcboardSysBeside(path), pcbSys);
+    WriteFirstRecord(path, usersSys);
 }

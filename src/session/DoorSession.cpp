@@ -5,5 +5,5 @@ DoorSession session;
 
 void ResetSession() { session = DoorSession{}; }
 
-bool CallerOnLine() { return session.localOnly != 1; }
-bool SysopSees() { return session.localDisplay != 0; }
+bool CallerOnLine() { return !session.dropFile.localOnly; }
+bool SysopSees() { return session.dropFile.localDisplay; }

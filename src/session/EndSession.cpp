@@ -26,7 +26,7 @@ std::string CentringBlanks(std::string measured) {
 void FarewellTexts() {
     NewLines(1);
     std::string thanks = "Thank you for using ^" + session.programName + "^";
-    if (session.ansiOn != 0)
+    if (session.dropFile.ansiOn)
         ShowText(thanks, {.foreground = 14, .lineEnd = 1, .center = 1});
     else
         ShowText(CentringBlanks("Thank YOU FOR USING " + session.programName) + thanks,
@@ -34,7 +34,7 @@ void FarewellTexts() {
     NewLines(1);
     std::string bbs = Trim(session.bbsName);
     std::string wait = "Please wait while |" + bbs + "| reloads.";
-    if (session.ansiOn != 0)
+    if (session.dropFile.ansiOn)
         ShowText(wait, {.foreground = 11, .center = 1});
     else
         ShowText(CentringBlanks("PLEASE WAIT WHILE " + bbs + " RELOADS.") + wait, {.foreground = 11});
@@ -42,7 +42,7 @@ void FarewellTexts() {
 }
 
 void WriteDropFileBack() {
-    const DropFileFormat* format = DropFileFormatOfKind(session.dropFileKind);
+    const DropFileFormat* format = DropFileFormatOfKind(session.dropFile.kind);
     if (!format) {
         LocalBell();
         LocalWrite("Error writing System File!!");
@@ -54,9 +54,9 @@ void WriteDropFileBack() {
     TrapGuard([&] {
         // Only the DOOR.SYS beside it goes back; the file the session was named by stays as it was.
         if (format->doorSysBeside)
-            WriteDoorSysBeside();
+            WriteDoorSysBeside(session.dropFilePath, session.dropFile);
         else
-            format->write();
+            format->write(session.dropFilePath, session.dropFile);
     });
 }
 
@@ -78,7 +78,7 @@ void EndSession(const std::string& mode) {
             if (Upper(mode) == "Y") FarewellTexts();
             WriteDropFileBack();
         }
-        if (session.localOnly == 0) SerialPort::Close();
+        if (!session.dropFile.localOnly) SerialPort::Close();
     });
     throw ProgramExit{0};
 }
@@ -89,7 +89,7 @@ void HandleCarrierLoss() {
         if (carrierLossHandled) return;
         carrierLossHandled = true;
         SerialPort::ArmCarrierEvent(false);
-        if (session.localDisplay == -1) {
+        if (session.dropFile.localDisplay) {
             ClearScreen(0);
             LocalSetColor(0x0C);
             LocalSetCursor(10, 20);

@@ -22,27 +22,27 @@ namespace {
 // where a format has two or three lines that can say so, the one its reader let decide. Line 0: a
 // binary file, whose speed field is shown as read.
 struct JudgedLine {
-    int kind;
+    DropFileKind kind;
     int (*line)();
 };
 
 const JudgedLine kJudgedLines[] = {
-    {kDoorSys, [] { return session.commPort == 0 ? 1 : 2; }},  // the port, else a speed of LOCAL
+    {kDoorSys, [] { return session.dropFile.commPort == 0 ? 1 : 2; }},  // the port, else a speed of LOCAL
     // Its speed replaces the DOOR.SYS's, port and all.
     {kUserinfoDat, [] { return 2; }},
-    {kDorinfoDef, [] { return Upper(session.portName) == "COM0" ? 4 : 5; }},  // else the baud line's LOCAL
+    {kDorinfoDef, [] { return Upper(session.dropFile.portName) == "COM0" ? 4 : 5; }},  // else the baud line's LOCAL
     // The port, else the local-login line, else the speed code.
-    {kCallinfoBbs, [] { return session.commPort == 0 ? 29 : Upper(Trim(session.callInfoLine28)) == "LOCAL" ? 28 : 2; }},
+    {kCallinfoBbs, [] { return session.dropFile.commPort == 0 ? 29 : Upper(Trim(session.dropFile.callInfoLine28)) == "LOCAL" ? 28 : 2; }},
     {kChainTxt, [] { return 20; }},
     {kSfdoorsDat, [] { return 5; }},
     {kGtuserBbs, [] { return 1; }},
     {kTribbsSys, [] { return 13; }},
     {kPcboardSys, [] { return 0; }},
     {kUsersSys, [] { return 0; }},
-    {kDoor32Sys, [] { return session.door32CommType == 0 ? 1 : 3; }},  // comm type 0, else a speed of LOCAL
+    {kDoor32Sys, [] { return session.dropFile.door32CommType == 0 ? 1 : 3; }},  // comm type 0, else a speed of LOCAL
 };
 
-std::string FormatName(int kind) {
+std::string FormatName(DropFileKind kind) {
     const DropFileFormat* format = DropFileFormatOfKind(kind);
     return format ? format->name : "drop file";
 }
@@ -51,8 +51,8 @@ std::string FormatName(int kind) {
 std::string PortLineText() {
     int number = 0;
     for (const JudgedLine& judged : kJudgedLines)
-        if (judged.kind == session.dropFileKind) number = judged.line();
-    if (number == 0) return "connect speed \"" + session.connectSpeed + "\"";
+        if (judged.kind == session.dropFile.kind) number = judged.line();
+    if (number == 0) return "connect speed \"" + session.dropFile.connectSpeed + "\"";
     std::string text;
     try {
         DropFileText file = ReadDropFile(session.dropFilePath);
@@ -66,7 +66,7 @@ std::string PortLineText() {
 }  // namespace
 
 void RefuseLocalOnCallerLine() {
-    std::string said = FormatName(session.dropFileKind) + " " + session.dropFilePath + " says the caller is local (" +
+    std::string said = FormatName(session.dropFile.kind) + " " + session.dropFilePath + " says the caller is local (" +
                        PortLineText() + "), but the caller's line is the door's standard input/output";
     std::string remedy =
         "start the door with LOCAL for a local session, or use a drop-file format whose port line the BBS"

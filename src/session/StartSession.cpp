@@ -27,7 +27,7 @@ namespace {
 // output, so a terminal there may be a caller's, whatever the drop file says. A caller on a descriptor
 // DOOR32.SYS named, apart from the door's standard input and output, is elsewhere too.
 bool SysopTerminalKnown(bool localWord) {
-    return localWord || SerialPort::IsDevice(session.commPort) || SerialPort::InheritedApartFromStdio();
+    return localWord || SerialPort::IsDevice(session.dropFile.commPort) || SerialPort::InheritedApartFromStdio();
 }
 
 void TakeSysopTerminal() {
@@ -43,16 +43,16 @@ void LocalSessionValues() {
     ClockTime now = TheClock().Now();
     char date[8];
     snprintf(date, sizeof date, "%02d%02d%02d", now.month, now.day, now.year % 100);
-    session.fullName = session.firstName = "SysOp";
+    session.dropFile.fullName = session.dropFile.firstName = "SysOp";
     session.bbsName = "Local";
-    session.connectSpeed = session.portSpeed = "LOCAL";
-    session.commPort = session.node = session.timesOn = 1;
-    session.minutesGiven = 999;
-    session.localOnly = 1;
-    session.localDisplay = session.ansiOn = session.colorOn = -1;
-    session.logonTime = ClockHoursMinutes();
-    session.logonMinute = int16_t(now.hour * 60 + now.minute);
-    session.lastCallDate = date;
+    session.dropFile.connectSpeed = session.dropFile.portSpeed = "LOCAL";
+    session.dropFile.commPort = session.dropFile.node = session.dropFile.timesOn = 1;
+    session.dropFile.minutesGiven = 999;
+    session.dropFile.localOnly = true;
+    session.dropFile.localDisplay = session.dropFile.ansiOn = session.dropFile.colorOn = true;
+    session.dropFile.logonTime = ClockHoursMinutes();
+    session.dropFile.logonMinute = int16_t(now.hour * 60 + now.minute);
+    session.dropFile.lastCallDate = date;
 }
 
 [[noreturn]] void NoConfigurationFile() {
@@ -87,24 +87,24 @@ void ReadConfiguredDropFile(const std::string& configPath) {
     session.bbsName = Trim(ReadConfigLine());
     session.sysopFirstName = Trim(ReadConfigLine());
     session.sysopLastName = Trim(ReadConfigLine());
-    session.sysopName = session.sysopFirstName + " " + session.sysopLastName;
+    session.dropFile.sysopName = session.sysopFirstName + " " + session.sysopLastName;
 
     const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
     if (!format) UnknownDropFile(configPath);
     if (format->portLinesInConfig) {
         // The format names no port or node: two more configuration lines give them, at least 1 each.
         if (ConfigHasLine()) {
-            session.portName = ReadConfigLine();
-            session.commPort = ToInteger(session.portName);
-            if (ConfigHasLine()) session.node = ToInteger(ReadConfigLine());
+            session.dropFile.portName = ReadConfigLine();
+            session.dropFile.commPort = ToInteger(session.dropFile.portName);
+            if (ConfigHasLine()) session.dropFile.node = ToInteger(ReadConfigLine());
         }
-        if (session.commPort < 1) session.commPort = 1;
-        if (session.node < 1) session.node = 1;
+        if (session.dropFile.commPort < 1) session.dropFile.commPort = 1;
+        if (session.dropFile.node < 1) session.dropFile.node = 1;
     }
     FileInHand dropFile("the drop file", session.dropFilePath);
     TrapGuard([&] {
-        if (format->doorSysBeside) ReadDoorSysBeside();
-        format->read();
+        if (format->doorSysBeside) ReadDoorSysBeside(session.dropFilePath, session.dropFile);
+        format->read(session.dropFilePath, session.dropFile);
     });
 }
 
@@ -112,11 +112,11 @@ void ReadConfiguredDropFile(const std::string& configPath) {
 // means nothing to its child; then the line is port 1's as with any other drop file, and the sysop is
 // told why on standard error.
 void TakeInheritedLine() {
-    if (session.dropFileKind != kDoor32Sys || session.localOnly == 1) return;
+    if (session.dropFile.kind != kDoor32Sys || session.dropFile.localOnly) return;
     std::string why;
-    if (SerialPort::UseInheritedLine(session.door32CommType, session.door32Handle, why)) return;
-    std::string text = "trovander: DOOR32.SYS comm type " + std::to_string(session.door32CommType) + ", handle " +
-                       std::to_string(session.door32Handle) + ": the handle " + why +
+    if (SerialPort::UseInheritedLine(session.dropFile.door32CommType, session.dropFile.door32Handle, why)) return;
+    std::string text = "trovander: DOOR32.SYS comm type " + std::to_string(session.dropFile.door32CommType) + ", handle " +
+                       std::to_string(session.dropFile.door32Handle) + ": the handle " + why +
                        "; the caller's line is MARLSTONE_COM1's, else standard input and output\n";
     (void)!write(STDERR_FILENO, text.data(), text.size());
 }
@@ -124,7 +124,7 @@ void TakeInheritedLine() {
 }  // namespace
 
 void OpenCallerLine() {
-    SerialPort::Open(session.commPort, session.portIrq, 8, 0, 0, 3);
+    SerialPort::Open(session.dropFile.commPort, session.portIrq, 8, 0, 0, 3);
     SerialPort::ArmCarrierEvent(true);
     SerialPort::SetOutputWaitCheck(WatchTimeWhileOutputWaits);
 }
@@ -143,7 +143,7 @@ void StartSession() {
             WaitSeconds(5, true);
             EndSession("N");
         }
-        session.timeAdjust = 0;
+        session.dropFile.timeAdjust = 0;
         session.lineEndText = "\r\n";
         session.startMinute = MinuteOfDay();
         session.lastActivity = TimeOfDaySeconds();
@@ -160,17 +160,17 @@ void StartSession() {
             ReadConfiguredDropFile(parts.configPath);
         }
 
-        if (session.firstName.empty() && session.fullName.find(' ') != std::string::npos)
-            session.firstName = session.fullName.substr(0, session.fullName.find(' '));
-        session.localOnly = session.connectSpeed == "LOCAL" ? 1 : 0;
+        if (session.dropFile.firstName.empty() && session.dropFile.fullName.find(' ') != std::string::npos)
+            session.dropFile.firstName = session.dropFile.fullName.substr(0, session.dropFile.fullName.find(' '));
+        session.dropFile.localOnly = session.dropFile.connectSpeed == "LOCAL";
         TakeInheritedLine();
 
         if (SysopTerminalKnown(parts.local))
             TakeSysopTerminal();
-        else if (session.localOnly == 1)
+        else if (session.dropFile.localOnly)
             RefuseLocalOnCallerLine();
-        if (session.localOnly == 0) OpenCallerLine();
-        if (session.localOnly == 0) OfferConsole();
+        if (!session.dropFile.localOnly) OpenCallerLine();
+        if (!session.dropFile.localOnly) OfferConsole();
         ClearScreen(0);
     });
 }

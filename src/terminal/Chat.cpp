@@ -12,8 +12,8 @@
 void SysopChat() {
     CoreGuard([] {
         session.lastActivity = TimeOfDaySeconds();
-        int16_t displayBefore = session.localDisplay;
-        session.localDisplay = -1;
+        bool displayBefore = session.dropFile.localDisplay;
+        session.dropFile.localDisplay = true;
         ClearScreen(0);
         ShowText("Sysop CHAT active at " + ClockHoursMinutes(),
                  {.foreground = 15, .row = session.cursorRow, .column = session.cursorColumn, .lineEnd = 1});
@@ -35,10 +35,10 @@ void SysopChat() {
                  {.foreground = 15, .row = session.cursorRow, .column = session.cursorColumn, .lineEnd = 1});
         int length = MinuteOfDay() - startMinute;
         if (length < 0) length += 1440;
-        session.timeAdjust = int16_t(session.timeAdjust - length);
+        session.dropFile.timeAdjust = int16_t(session.dropFile.timeAdjust - length);
         StatusLine(kStatusTimes);
         session.chatActive = 0;
-        session.localDisplay = displayBefore;
+        session.dropFile.localDisplay = displayBefore;
         if (!SysopSees()) {
             LocalSetColor(7);
             LocalSetWindow(1, 25);

@@ -69,7 +69,7 @@ CallerCharset ProbeUtf8() {
 void DetectAnsi() {
     CoreGuard([] {
         if (!CallerOnLine()) {
-            session.ansiOn = -1;
+            session.dropFile.ansiOn = true;
             if (session.callerCharset == kCharsetProbe) session.callerCharset = kCharsetCp437;
             return;
         }
@@ -81,7 +81,7 @@ void DetectAnsi() {
         bool sawBracket = false;
         PositionReport report = AwaitReport(kAnsiWaitMs, sawBracket);
         if (sawBracket) {
-            session.ansiOn = -1;
+            session.dropFile.ansiOn = true;
             SerialPort::FlushInput();
         }
         // Only a terminal that answered in full is asked the second question; the rest stay CP437.

@@ -38,7 +38,7 @@ int InputWaitMs(int32_t callStart, int32_t timeoutSeconds) {
     due = std::min(due, InactivityLimitSeconds() + 1 - idle);
     // The time left falls by at most a minute each minute: below 2 no sooner than at the start of the
     // minute (minutesLeft - 1) minutes on.
-    if (session.minutesLeft >= 2) due = std::min(due, (session.minutesLeft - 1) * 60 - now % 60);
+    if (session.dropFile.minutesLeft >= 2) due = std::min(due, (session.dropFile.minutesLeft - 1) * 60 - now % 60);
     if (due <= 1) return MsToNextSecond();
     return (due - 1) * 1000 + MsToNextSecond() + kMarginMs;
 }

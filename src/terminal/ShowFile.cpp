@@ -22,13 +22,13 @@ void Pause(const std::string& ansiPrompt, const std::string& plainPrompt) {
         NewLines(1);
     else
         MoveCursor(23, 1, 0);
-    if (session.ansiOn != 0)
+    if (session.dropFile.ansiOn)
         ShowText(ansiPrompt, {.foreground = 12, .row = 23, .column = 1, .center = 1});
     else
         ShowText(plainPrompt, {.foreground = 15, .lineEnd = 1});
     session.noLineEnd = 1;
     ReadInput(1, 0, 10, 0);
-    if (session.ansiOn != 0) MoveCursor(23, 1, 0);
+    if (session.dropFile.ansiOn) MoveCursor(23, 1, 0);
 }
 
 // An ANSI screen has the save-cursor sequence's text "[s" in one of its first three lines. The file is

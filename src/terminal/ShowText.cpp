@@ -58,7 +58,7 @@ const std::string& Joined(int foreground, int background) {
             }
         return joined;
     }();
-    if (session.colorOn == 0) return colourOff;
+    if (!session.dropFile.colorOn) return colourOff;
     return table[foreground >= 0 && foreground <= 15 ? size_t(foreground) : 16]
                 [background >= 0 && background <= 7 ? size_t(background) : 8];
 }
@@ -99,7 +99,7 @@ std::string Number(int n) { return std::to_string(n); }
 }  // namespace
 
 AnsiColorParts AnsiColor(int foreground, int background) {
-    return session.colorOn == 0 ? ColourOffParts() : ColourOnParts(foreground, background);
+    return session.dropFile.colorOn ? ColourOnParts(foreground, background) : ColourOffParts();
 }
 
 ShownText TranslateHighlights(const std::string& text, int foreground, int background, int blink, bool raw) {
@@ -158,7 +158,8 @@ namespace {
 struct RememberedText {
     bool used = false;
     std::string text;
-    int foreground = 0, background = 0, blink = 0, colorOn = 0;
+    int foreground = 0, background = 0, blink = 0;
+    bool colorOn = false;
     bool raw = false;
     ShownText shown;
 };
@@ -168,11 +169,11 @@ size_t nextRemembered = 0;
 const ShownText& Translated(const std::string& text, int foreground, int background, int blink, bool raw) {
     for (const RememberedText& r : remembered)
         if (r.used && r.foreground == foreground && r.background == background && r.blink == blink && r.raw == raw &&
-            r.colorOn == session.colorOn && r.text == text)
+            r.colorOn == session.dropFile.colorOn && r.text == text)
             return r.shown;
     RememberedText& r = remembered[nextRemembered];
     nextRemembered = (nextRemembered + 1) % std::size(remembered);
-    r = {true, text, foreground, background, blink, session.colorOn, raw,
+    r = {true, text, foreground, background, blink, session.dropFile.colorOn, raw,
          TranslateHighlights(text, foreground, background, blink, raw)};
     return r.shown;
 }
@@ -203,8 +204,8 @@ void ShowText(const std::string& text, int foreground, int background, int blink
         }
 
         std::string out;
-        if (session.ansiOn != 0) {
-            const std::string& body = session.colorOn != 0 ? shown.coloured : shown.plain;
+        if (session.dropFile.ansiOn) {
+            const std::string& body = session.dropFile.colorOn ? shown.coloured : shown.plain;
             out.reserve(body.size() + 16);
             out += ESC;
             out += '[';
@@ -249,7 +250,7 @@ void ClearScreen(int background) {
         // ESC [2J homes the cursor only on the PC's console driver; VT100-class terminals (xterm, PuTTY)
         // leave it where it was, so the home is sent with the clear.
         std::string sequence = Joined(15, background) + ESC + "[2J" + ESC + "[H";
-        if (CallerOnLine()) SerialPort::Queue(session.ansiOn != 0 ? sequence : "\f");
+        if (CallerOnLine()) SerialPort::Queue(session.dropFile.ansiOn ? sequence : "\f");
         if (SysopSees()) {
             LocalSetCursor(1, 1);
             LocalWrite(sequence);
@@ -293,7 +294,7 @@ void MoveCursor(int row, int column, int background) {
         }
         if (CallerOnLine()) {
             ShowText("", 0, 0, 0, 0, row, column, 0, 0, 0);
-            if (session.ansiOn != 0) SerialPort::Queue(sequence);
+            if (session.dropFile.ansiOn) SerialPort::Queue(sequence);
         }
     });
 }

@@ -43,8 +43,8 @@ void PutMinutes(int row, int minutes) {
 
 // The node number in two columns, yellow on red; returns the column behind it.
 int PutNode() {
-    std::string node = std::to_string(session.node);
-    if (session.node < 10) node += " ";
+    std::string node = std::to_string(session.dropFile.node);
+    if (session.dropFile.node < 10) node += " ";
     Put(24, 1, node, kYellowOnRed);
     return 1 + int(node.size());
 }
@@ -58,7 +58,7 @@ std::string TimesOnText(int n) {
     return digits;
 }
 
-bool PcboardKind() { return session.dropFileKind == kPcboardSys || session.dropFileKind == kUsersSys; }
+bool PcboardKind() { return session.dropFile.kind == kPcboardSys || session.dropFile.kind == kUsersSys; }
 
 // The times as they were last drawn, and the two rows as that draw left them: while neither has changed,
 // drawing the times again would write the same cells (this runs on every shown text).
@@ -71,14 +71,14 @@ struct DrawnTimes {
 DrawnTimes drawnTimes;
 
 bool TimesAsDrawn(const std::string& clock) {
-    return drawnTimes.valid && drawnTimes.used == session.minutesUsed && drawnTimes.left == session.minutesLeft &&
+    return drawnTimes.valid && drawnTimes.used == session.dropFile.minutesUsed && drawnTimes.left == session.dropFile.minutesLeft &&
            drawnTimes.clock == clock && std::memcmp(drawnTimes.rows, localScreen.cells[23], sizeof drawnTimes.rows) == 0;
 }
 
 void RememberTimes(const std::string& clock) {
     drawnTimes.valid = true;
-    drawnTimes.used = session.minutesUsed;
-    drawnTimes.left = session.minutesLeft;
+    drawnTimes.used = session.dropFile.minutesUsed;
+    drawnTimes.left = session.dropFile.minutesLeft;
     drawnTimes.clock = clock;
     std::memcpy(drawnTimes.rows, localScreen.cells[23], sizeof drawnTimes.rows);
 }
@@ -97,11 +97,11 @@ void CountMinutes() {
     if (current < session.startMinute) current += 1440;
     session.currentMinute = int16_t(current);
     session.minutesInDoor = int16_t(current - session.startMinute);
-    int used = current - session.logonMinute;
+    int used = current - session.dropFile.logonMinute;
     if (used < 0) used += 1440;
-    session.minutesUsed = int16_t(used);
-    int left = session.minutesGiven - session.timeAdjust - session.minutesInDoor;
-    session.minutesLeft = int16_t(left < 1 ? 0 : left);
+    session.dropFile.minutesUsed = int16_t(used);
+    int left = session.dropFile.minutesGiven - session.dropFile.timeAdjust - session.minutesInDoor;
+    session.dropFile.minutesLeft = int16_t(left < 1 ? 0 : left);
 }
 
 void StatusLine(int mode) {
@@ -119,8 +119,8 @@ void StatusLine(int mode) {
         const std::string clock = ClockHoursMinutes();
         if (mode == kStatusTimes) {
             if (!TimesAsDrawn(clock)) {
-                PutMinutes(24, session.minutesUsed);
-                PutMinutes(25, session.minutesLeft);
+                PutMinutes(24, session.dropFile.minutesUsed);
+                PutMinutes(25, session.dropFile.minutesLeft);
                 Put(25, 75, clock);
                 RememberTimes(clock);
             }
@@ -129,27 +129,27 @@ void StatusLine(int mode) {
         }
 
         int column = PutNode();
-        std::string who = "(" + session.connectSpeed +
-                          (session.localOnly == 0 && session.errorCorrected != 0 ? "E" : "") + ") " +
-                          session.fullName;
+        std::string who = "(" + session.dropFile.connectSpeed +
+                          (!session.dropFile.localOnly && session.dropFile.errorCorrected ? "E" : "") + ") " +
+                          session.dropFile.fullName;
         Put(24, column, who);
         column += int(who.size());
         std::string title = session.programName + session.programVersion;
         int titleColumn = (79 - int(title.size())) / 2;
         if (column > titleColumn) titleColumn = column + 2;
         Put(24, titleColumn, title);
-        PutMinutes(24, session.minutesUsed);
-        if (PcboardKind()) Put(24, 74, session.sysopFlag.empty() ? " " : session.sysopFlag.substr(0, 1), kBlinkBlackOnWhite);
-        Put(24, 75, session.logonTime);
+        PutMinutes(24, session.dropFile.minutesUsed);
+        if (PcboardKind()) Put(24, 74, session.dropFile.sysopFlag.empty() ? " " : session.dropFile.sysopFlag.substr(0, 1), kBlinkBlackOnWhite);
+        Put(24, 75, session.dropFile.logonTime);
 
-        Put(25, 1, session.ansiOn != 0 ? "G" : "A");
-        Put(25, 3, "(" + session.lastCallDate + ")  ");
-        Put(25, 15, "Sec(" + std::to_string(session.userRecord) + ")=" + std::to_string(session.securityLevel));
-        std::string counts = "Times On=" + TimesOnText(session.timesOn) + "  Up:Dn=" + std::to_string(session.uploads) +
-                             ":" + std::to_string(session.downloads);
+        Put(25, 1, session.dropFile.ansiOn ? "G" : "A");
+        Put(25, 3, "(" + session.dropFile.lastCallDate + ")  ");
+        Put(25, 15, "Sec(" + std::to_string(session.dropFile.userRecord) + ")=" + std::to_string(session.dropFile.securityLevel));
+        std::string counts = "Times On=" + TimesOnText(session.dropFile.timesOn) + "  Up:Dn=" + std::to_string(session.dropFile.uploads) +
+                             ":" + std::to_string(session.dropFile.downloads);
         Put(25, 27, counts);
         Put(25, 60, "HOME=Help");
-        PutMinutes(25, session.minutesLeft);
+        PutMinutes(25, session.dropFile.minutesLeft);
         Put(25, 75, clock);
         RememberTimes(clock);
         RestoreWindow();
@@ -173,9 +173,9 @@ void ToggleStatusHelp() {
                           " = Add Level     " + char(27) + " = Subtract Level ";
             Put(24, column, help);
             Put(25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
-            Put(25, 12, session.printerOn == -1 ? "Y" : "N");
-            Put(25, 24, session.pageBell == -1 ? "Y" : "N");
-            Put(25, 47, session.callerAlarm == -1 ? "Y" : "N");
+            Put(25, 12, session.dropFile.printerOn ? "Y" : "N");
+            Put(25, 24, session.dropFile.pageBell ? "Y" : "N");
+            Put(25, 47, session.dropFile.callerAlarm ? "Y" : "N");
             if (session.cursorRow > 23) session.cursorRow = 23;
             RestoreWindow();
         } else {

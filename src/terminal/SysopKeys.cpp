@@ -8,25 +8,23 @@
 
 namespace {
 
-void Toggle(int16_t& flag) { flag = flag == -1 ? 0 : -1; }
-
 // The help rows show the flag's new state.
-void ShowFlag(int16_t& flag) {
-    Toggle(flag);
+void ShowFlag(bool& flag) {
+    flag = !flag;
     session.statusHelpShown = 0;
     ToggleStatusHelp();
 }
 
 // Only the PCBoard files have a place for the sysop's "next" and "exit to DOS" wishes.
 void SysopFlag(const char* letter) {
-    if (session.dropFileKind != kPcboardSys && session.dropFileKind != kUsersSys) return;
-    session.sysopFlag = session.sysopFlag == letter ? " " : letter;
+    if (session.dropFile.kind != kPcboardSys && session.dropFile.kind != kUsersSys) return;
+    session.dropFile.sysopFlag = session.dropFile.sysopFlag == letter ? " " : letter;
     if (SysopSees()) StatusLine(kStatusWhole);
 }
 
 void LocalDisplayToggle() {
     if (!SysopSees()) {
-        session.localDisplay = -1;
+        session.dropFile.localDisplay = true;
         LocalSetWindow(1, 25);
         LocalPutAt(24, 1, BlankRow(), 0x70);
         LocalPutAt(25, 1, BlankRow(), 0x70);
@@ -36,7 +34,7 @@ void LocalDisplayToggle() {
         LocalShowCursor(true);
         StatusLine(kStatusWhole);
     } else {
-        session.localDisplay = 0;
+        session.dropFile.localDisplay = false;
         LocalSetWindow(1, 25);
         LocalSetColor(7);
         LocalSetCursor(1, 1);
@@ -52,20 +50,20 @@ struct SysopKeyEntry {
 };
 
 const SysopKeyEntry kSysopKeys[] = {
-    {18432, [] { session.timeAdjust -= 5; StatusLine(kStatusTimes); return false; }},       // Up: 5 minutes more
-    {20480, [] { session.timeAdjust += 5; StatusLine(kStatusTimes); return false; }},       // Down: 5 minutes less
-    {19200, [] { --session.securityLevel; StatusLine(kStatusWhole); return false; }},       // Left
-    {19712, [] { ++session.securityLevel; StatusLine(kStatusWhole); return false; }},       // Right
+    {18432, [] { session.dropFile.timeAdjust -= 5; StatusLine(kStatusTimes); return false; }},       // Up: 5 minutes more
+    {20480, [] { session.dropFile.timeAdjust += 5; StatusLine(kStatusTimes); return false; }},       // Down: 5 minutes less
+    {19200, [] { --session.dropFile.securityLevel; StatusLine(kStatusWhole); return false; }},       // Left
+    {19712, [] { ++session.dropFile.securityLevel; StatusLine(kStatusWhole); return false; }},       // Right
     {27, [] {                                                                    // Esc ends a chat
          if (session.chatActive != 1) return false;
          session.inputText = "\x1b";
          return true;
      }},
     {18176, [] { ToggleStatusHelp(); return false; }},                           // Home
-    {15616, [] { ShowFlag(session.printerOn); return false; }},                  // F3
-    {15872, [] { ShowFlag(session.pageBell); return false; }},                   // F4
+    {15616, [] { ShowFlag(session.dropFile.printerOn); return false; }},         // F3
+    {15872, [] { ShowFlag(session.dropFile.pageBell); return false; }},          // F4
     {16128, [] { DosShell(); return false; }},                                   // F5
-    {16640, [] { ShowFlag(session.callerAlarm); return false; }},                // F7
+    {16640, [] { ShowFlag(session.dropFile.callerAlarm); return false; }},       // F7
     {16896, []() -> bool { EndSession("Y"); }},                                  // F8
     {17152, [] { LocalDisplayToggle(); return false; }},                         // F9
     {17408, [] { if (session.chatActive == 0) SysopChat(); return false; }},     // F10

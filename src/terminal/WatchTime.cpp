@@ -35,7 +35,7 @@ void RecheckLine() {
         OpenCallerLine();
     if (SerialPort::CarrierLost()) throw CarrierLostEvent{};
     SerialPort::ArmCarrierEvent(true);
-    session.localOnly = 0;
+    session.dropFile.localOnly = false;
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ int32_t InactivityLimitSeconds() { return session.inactivityLimit < 60 ? 300 : s
 void WatchTimeWhileOutputWaits() {
     const int32_t idle = SecondsSince(TimeOfDaySeconds(), session.lastActivity);
     CountMinutes();
-    if (idle <= InactivityLimitSeconds() && session.minutesLeft >= 2) return;
+    if (idle <= InactivityLimitSeconds() && session.dropFile.minutesLeft >= 2) return;
     // From here the caller gets what the line takes at once; the session's end must not wait either.
     SerialPort::DropHeldOutput();
     int32_t lastActivity = session.lastActivity;
@@ -65,12 +65,12 @@ void WatchTime(int32_t& lastActivity) {
             WaitSeconds(2);
             EndSession("Y");
         }
-        if (session.minutesLeft < 2) {
+        if (session.dropFile.minutesLeft < 2) {
             NewLines(1);
             ShowText("Sorry, but your time has expired!", {.foreground = 12, .bell = 1, .lineEnd = 1, .center = 1});
             EndSession("Y");
         }
         LocalSetCursor(session.cursorRow, session.cursorColumn);
-        if (InRecheckWindow(idle) && (session.localOnly == 0 || session.connectSpeed != "LOCAL")) RecheckLine();
+        if (InRecheckWindow(idle) && (!session.dropFile.localOnly || session.dropFile.connectSpeed != "LOCAL")) RecheckLine();
     });
 }

@@ -46,7 +46,7 @@ TEST(Bulletin, OneThatDoesNotListTheCallerIsMadeAgain) {
         SCOPED_TRACE(c.what);
         WriteBytes("trovd.dat", before);
         WriteBytes("bulletin.bbs", c.bulletin);
-        session.fullName = "ADA CALLER";
+        session.dropFile.fullName = "ADA CALLER";
         RecordCaller("bulletin.bbs");
         EXPECT_EQ(ReadBytes("bulletin.bbs"), CallerBulletinText(ReadBytes("trovd.dat")));
         EXPECT_NE(ReadBytes("trovd.dat").find("ADA CALLER"), std::string::npos);
@@ -72,7 +72,7 @@ TEST(Bulletin, AFileThatCannotBeWrittenCostsThatFileAlone) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         if (c.folder) fs::create_directory(c.folder);
-        session.fullName = "ADA CALLER";
+        session.dropFile.fullName = "ADA CALLER";
         EXPECT_NO_THROW(RecordCaller(c.bulletin));
         if (c.listed) {
             EXPECT_EQ(ReadBytes("trovd.dat").substr(0, 34), "ADA CALLER" + std::string(24, ' '));
@@ -101,7 +101,7 @@ TEST(Bulletin, ListThatTakesNoLineStillGivesTheBulletin) {
     pid_t child = fork();
     if (child == 0) {
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        session.fullName = "ADA CALLER";
+        session.dropFile.fullName = "ADA CALLER";
         try {
             RecordCaller("bbs/bulletin.bbs");
         } catch (...) {
@@ -122,7 +122,7 @@ TEST(Bulletin, ListThatTakesNoLineStillGivesTheBulletin) {
 // "?", in the list's columns.
 TEST(Bulletin, DisplayCodesInANameDoNotReachTheBBS) {
     TempFolder folder;
-    session.fullName = "@CLS@@PAUSE@@0F@";
+    session.dropFile.fullName = "@CLS@@PAUSE@@0F@";
     RecordCaller("bulletin.bbs");
     const std::string list = ReadBytes("trovd.dat");
     EXPECT_EQ(list.substr(0, 34), "?CLS??PAUSE??0F?" + std::string(18, ' '));

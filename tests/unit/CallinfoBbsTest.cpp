@@ -57,67 +57,70 @@ class Callinfo : public DropFileFolder {
   protected:
     Callinfo() : DropFileFolder("callinfo.bbs") {}
     void ReadAndLeave() {
-        ReadCallinfoBbs();
+        ReadCallinfoBbs(session.dropFilePath, session.dropFile);
         LeaveAfterFourteenMinutes();
     }
 };
 
 TEST_F(Callinfo, ReadsEveryLineIntoItsField) {
     PutLines(kFixture);
-    ReadCallinfoBbs();
+    ReadCallinfoBbs(session.dropFilePath, session.dropFile);
 
     ExpectFields<std::string>({
-        {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
-        {&DoorSession::connectSpeed, "connectSpeed", "19200"},
-        {&DoorSession::city, "city", "HOLLOWAY FALLS, OR"},
-        {&DoorSession::graphicsMode, "graphicsMode", "COLOR"},
-        {&DoorSession::password, "password", "BRAMBLE"},
-        {&DoorSession::callInfoLine10, "callInfoLine10", "1"},
-        {&DoorSession::logonTimeText, "logonTimeText", "10:21 "},
-        {&DoorSession::logonTime, "logonTime", "10:21"},
-        {&DoorSession::conferenceList, "conferenceList", "1,2,5,9"},
-        {&DoorSession::homePhone, "homePhone", "503-555-0142"},
-        {&DoorSession::callInfoLine18, "callInfoLine18", "05/17/92 21:17"},
-        {&DoorSession::lastCallDate, "lastCallDate", "05-17-92"},
-        {&DoorSession::expertMode, "expertMode", "N"},
-        {&DoorSession::protocol, "protocol", "Z"},
-        {&DoorSession::lastFileScanDate, "lastFileScanDate", "05/10/92"},
-        {&DoorSession::callInfoLine24, "callInfoLine24", "0"},
-        {&DoorSession::callInfoLine27, "callInfoLine27", "8N1"},
-        {&DoorSession::callInfoLine28, "callInfoLine28", "REMOTE"},
-        {&DoorSession::portName, "portName", "COM2"},
-        {&DoorSession::birthDate, "birthDate", "04/11/61"},
-        {&DoorSession::portSpeed, "portSpeed", "38400"},
-        {&DoorSession::callInfoLine32, "callInfoLine32", " FALSE "},
-        {&DoorSession::callInfoLine33, "callInfoLine33", "MNP/V42BIS"},
-        {&DoorSession::callInfoLine34, "callInfoLine34", "Normal"},
-        {&DoorSession::callInfoLine36, "callInfoLine36", "last line  "},
+        {&DropFileRecord::fullName, "fullName", "EDNA PRUSKE"},
+        {&DropFileRecord::connectSpeed, "connectSpeed", "19200"},
+        {&DropFileRecord::city, "city", "HOLLOWAY FALLS, OR"},
+        {&DropFileRecord::graphicsMode, "graphicsMode", "COLOR"},
+        {&DropFileRecord::password, "password", "BRAMBLE"},
+        {&DropFileRecord::callInfoLine10, "callInfoLine10", "1"},
+        {&DropFileRecord::logonTimeText, "logonTimeText", "10:21 "},
+        {&DropFileRecord::logonTime, "logonTime", "10:21"},
+        {&DropFileRecord::conferenceList, "conferenceList", "1,2,5,9"},
+        {&DropFileRecord::homePhone, "homePhone", "503-555-0142"},
+        {&DropFileRecord::callInfoLine18, "callInfoLine18", "05/17/92 21:17"},
+        {&DropFileRecord::lastCallDate, "lastCallDate", "05-17-92"},
+        {&DropFileRecord::expertMode, "expertMode", "N"},
+        {&DropFileRecord::protocol, "protocol", "Z"},
+        {&DropFileRecord::lastFileScanDate, "lastFileScanDate", "05/10/92"},
+        {&DropFileRecord::callInfoLine24, "callInfoLine24", "0"},
+        {&DropFileRecord::callInfoLine27, "callInfoLine27", "8N1"},
+        {&DropFileRecord::callInfoLine28, "callInfoLine28", "REMOTE"},
+        {&DropFileRecord::portName, "portName", "COM2"},
+        {&DropFileRecord::birthDate, "birthDate", "04/11/61"},
+        {&DropFileRecord::portSpeed, "portSpeed", "38400"},
+        {&DropFileRecord::callInfoLine32, "callInfoLine32", " FALSE "},
+        {&DropFileRecord::callInfoLine33, "callInfoLine33", "MNP/V42BIS"},
+        {&DropFileRecord::callInfoLine34, "callInfoLine34", "Normal"},
+        {&DropFileRecord::callInfoLine36, "callInfoLine36", "last line  "},
     });
 
     ExpectFields<int16_t>({
-        {&DoorSession::dropFileKind, "dropFileKind", 4},
-        {&DoorSession::minutesGiven, "minutesGiven", 60},
-        {&DoorSession::colorOn, "colorOn", -1},
-        {&DoorSession::userRecord, "userRecord", 1042},
-        {&DoorSession::minutesUsed, "minutesUsed", 9},
-        {&DoorSession::logonMinute, "logonMinute", 621},
-        {&DoorSession::timesOn, "timesOn", 347},
-        {&DoorSession::pageLength, "pageLength", 23},
-        {&DoorSession::commPort, "commPort", 2},
-        {&DoorSession::localOnly, "localOnly", 0},
-        {&DoorSession::errorCorrected, "errorCorrected", -1},
-        {&DoorSession::node, "node", 3},
-        {&DoorSession::localDisplay, "localDisplay", -1},
+        {&DropFileRecord::minutesGiven, "minutesGiven", 60},
+        {&DropFileRecord::userRecord, "userRecord", 1042},
+        {&DropFileRecord::minutesUsed, "minutesUsed", 9},
+        {&DropFileRecord::logonMinute, "logonMinute", 621},
+        {&DropFileRecord::timesOn, "timesOn", 347},
+        {&DropFileRecord::pageLength, "pageLength", 23},
+        {&DropFileRecord::commPort, "commPort", 2},
+        {&DropFileRecord::node, "node", 3},
     });
 
+    ExpectFields<bool>({
+        {&DropFileRecord::colorOn, "colorOn", true},
+        {&DropFileRecord::localOnly, "localOnly", false},
+        {&DropFileRecord::errorCorrected, "errorCorrected", true},
+        {&DropFileRecord::localDisplay, "localDisplay", true},
+    });
+    EXPECT_EQ(session.dropFile.kind, 4);
+
     ExpectFields<int32_t>({
-        {&DoorSession::securityLevel, "securityLevel", 110},
-        {&DoorSession::filesDownloadedToday, "filesDownloadedToday", 2},
-        {&DoorSession::dailyDownloadLimitK, "dailyDownloadLimitK", 2000},
-        {&DoorSession::downloadedTodayK, "downloadedTodayK", 350},
-        {&DoorSession::callInfoLine16, "callInfoLine16", 40960},
-        {&DoorSession::uploads, "uploads", 17},
-        {&DoorSession::downloads, "downloads", 2210},
+        {&DropFileRecord::securityLevel, "securityLevel", 110},
+        {&DropFileRecord::filesDownloadedToday, "filesDownloadedToday", 2},
+        {&DropFileRecord::dailyDownloadLimitK, "dailyDownloadLimitK", 2000},
+        {&DropFileRecord::downloadedTodayK, "downloadedTodayK", 350},
+        {&DropFileRecord::callInfoLine16, "callInfoLine16", 40960},
+        {&DropFileRecord::uploads, "uploads", 17},
+        {&DropFileRecord::downloads, "downloads", 2210},
     });
 }
 
@@ -134,7 +137,7 @@ std::vector<std::string> ExpectedLines() {
 TEST_F(Callinfo, WritesBackWhatItReadWithTheMinutes) {
     PutLines(kFixture);
     ReadAndLeave();
-    WriteCallinfoBbs();
+    WriteCallinfoBbs(session.dropFilePath, session.dropFile);
     EXPECT_EQ(Get(), Joined(ExpectedLines()));
     EXPECT_FALSE(std::filesystem::exists(dir / "CALLINFO.BBS"));
 
@@ -143,7 +146,7 @@ TEST_F(Callinfo, WritesBackWhatItReadWithTheMinutes) {
         UseName("callinfo.bbs");
         PutLines(kFixture, end);
         ReadAndLeave();
-        WriteCallinfoBbs();
+        WriteCallinfoBbs(session.dropFilePath, session.dropFile);
         EXPECT_EQ(Get(), Joined(ExpectedLines())) << int(end[0]);
     }
 }
@@ -152,20 +155,20 @@ TEST_F(Callinfo, SpeedCodesOfLineTwo) {
     struct Case {
         const char* line2;
         const char* connectSpeed;
-        int16_t localOnly;
+        bool localOnly;
         const char* written;
     } cases[] = {
-        {"0", "2400", 0, "0"},    {"1", "300", 0, "1"},      {"2", "1200", 0, "2"},  {"3", "9600", 0, "3"},
-        {"4", "19200", 0, "4"},   {"5", "LOCAL", 1, "5"},    {"7", "7", 0, "7"},     {"2400", "2400", 0, "0"},
-        {" 3", " 3", 0, " 3"},    {"38400", "38400", 0, "38400"},                      {"", "", 0, ""},
+        {"0", "2400", false, "0"},    {"1", "300", false, "1"},      {"2", "1200", false, "2"},  {"3", "9600", false, "3"},
+        {"4", "19200", false, "4"},   {"5", "LOCAL", true, "5"},    {"7", "7", false, "7"},     {"2400", "2400", false, "0"},
+        {" 3", " 3", false, " 3"},    {"38400", "38400", false, "38400"},                      {"", "", false, ""},
     };
     for (const Case& c : cases) {
         UseName("callinfo.bbs");
         PutLines(With(kFixture, 2, c.line2));
-        ReadCallinfoBbs();
-        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.line2;
-        EXPECT_EQ(session.localOnly, c.localOnly) << c.line2;
-        WriteCallinfoBbs();
+        ReadCallinfoBbs(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.connectSpeed, c.connectSpeed) << c.line2;
+        EXPECT_EQ(session.dropFile.localOnly, c.localOnly) << c.line2;
+        WriteCallinfoBbs(session.dropFilePath, session.dropFile);
         EXPECT_EQ(CrLfLine(2), c.written) << c.line2;
     }
 }
@@ -176,22 +179,22 @@ TEST_F(Callinfo, PortAndLocalLogin) {
         const char* text;
         int16_t commPort;
         const char* connectSpeed;
-        int16_t localOnly;
+        bool localOnly;
     } cases[] = {
-        {29, "COM1", 1, "19200", 0},  {29, "COM2:", 2, "19200", 0}, {29, "COM4:", 4, "19200", 0},
-        {29, "com2", 2, "19200", 0},  {29, "Com3:", 3, "19200", 0}, {29, " COM1", 0, "LOCAL", 1}, {29, "COM5", 0, "LOCAL", 1},
-        {29, "COM0:", 0, "LOCAL", 1}, {29, "", 0, "LOCAL", 1},      {28, " local ", 2, "LOCAL", 1},
-        {28, "LOCAL BBS", 2, "19200", 0},
+        {29, "COM1", 1, "19200", false},  {29, "COM2:", 2, "19200", false}, {29, "COM4:", 4, "19200", false},
+        {29, "com2", 2, "19200", false},  {29, "Com3:", 3, "19200", false}, {29, " COM1", 0, "LOCAL", true}, {29, "COM5", 0, "LOCAL", true},
+        {29, "COM0:", 0, "LOCAL", true}, {29, "", 0, "LOCAL", true},      {28, " local ", 2, "LOCAL", true},
+        {28, "LOCAL BBS", 2, "19200", false},
     };
     for (const Case& c : cases) {
         UseName("callinfo.bbs");
         PutLines(With(kFixture, c.line, c.text));
-        ReadCallinfoBbs();
-        EXPECT_EQ(session.commPort, c.commPort) << c.line << " " << c.text;
-        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.line << " " << c.text;
-        EXPECT_EQ(session.localOnly, c.localOnly) << c.line << " " << c.text;
+        ReadCallinfoBbs(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.commPort, c.commPort) << c.line << " " << c.text;
+        EXPECT_EQ(session.dropFile.connectSpeed, c.connectSpeed) << c.line << " " << c.text;
+        EXPECT_EQ(session.dropFile.localOnly, c.localOnly) << c.line << " " << c.text;
         // The port line and the marker line go back as they came.
-        WriteCallinfoBbs();
+        WriteCallinfoBbs(session.dropFilePath, session.dropFile);
         EXPECT_EQ(CrLfLine(c.line), c.text) << c.line;
     }
 }
@@ -200,40 +203,45 @@ TEST_F(Callinfo, LinesThatDecideOtherFields) {
     struct Case {
         int line;
         const char* text;
-        std::string DoorSession::*textField;
+        std::string DropFileRecord::*textField;
         const char* wantText;
-        int16_t DoorSession::*integerField;
+        int16_t DropFileRecord::*integerField;
         int16_t wantInteger;
+        bool DropFileRecord::*flagField = nullptr;
+        bool wantFlag = false;
     } cases[] = {
-        {6, " COLOR ", nullptr, nullptr, &DoorSession::colorOn, -1},
-        {6, "color", nullptr, nullptr, &DoorSession::colorOn, 0},
-        {6, "MONO", nullptr, nullptr, &DoorSession::colorOn, 0},
-        {11, "14:35", &DoorSession::logonTime, "14:35", &DoorSession::logonMinute, 875},
-        {11, " 9:05 pm", &DoorSession::logonTime, "9:05", &DoorSession::logonMinute, 545},
-        {11, "", &DoorSession::logonTime, "", &DoorSession::logonMinute, 0},
-        {18, "05/17/92", &DoorSession::lastCallDate, "05-17-92", nullptr, 0},
-        {18, "5/7/1992", &DoorSession::lastCallDate, "5-7-1992", nullptr, 0},
-        {33, "V42BIS", nullptr, nullptr, &DoorSession::errorCorrected, 0},
-        {33, "mnp", nullptr, nullptr, &DoorSession::errorCorrected, 0},
-        {35, "0", nullptr, nullptr, &DoorSession::node, 1},
-        {35, "-4", nullptr, nullptr, &DoorSession::node, 1},
-        {35, "", nullptr, nullptr, &DoorSession::node, 1},
-        {5, "45.5 minutes", nullptr, nullptr, &DoorSession::minutesGiven, 46},
-        {35, "12.5", nullptr, nullptr, &DoorSession::node, 12},
+        {6, " COLOR ", nullptr, nullptr, nullptr, 0, &DropFileRecord::colorOn, true},
+        {6, "color", nullptr, nullptr, nullptr, 0, &DropFileRecord::colorOn, false},
+        {6, "MONO", nullptr, nullptr, nullptr, 0, &DropFileRecord::colorOn, false},
+        {11, "14:35", &DropFileRecord::logonTime, "14:35", &DropFileRecord::logonMinute, 875},
+        {11, " 9:05 pm", &DropFileRecord::logonTime, "9:05", &DropFileRecord::logonMinute, 545},
+        {11, "", &DropFileRecord::logonTime, "", &DropFileRecord::logonMinute, 0},
+        {18, "05/17/92", &DropFileRecord::lastCallDate, "05-17-92", nullptr, 0},
+        {18, "5/7/1992", &DropFileRecord::lastCallDate, "5-7-1992", nullptr, 0},
+        {33, "V42BIS", nullptr, nullptr, nullptr, 0, &DropFileRecord::errorCorrected, false},
+        {33, "mnp", nullptr, nullptr, nullptr, 0, &DropFileRecord::errorCorrected, false},
+        {35, "0", nullptr, nullptr, &DropFileRecord::node, 1},
+        {35, "-4", nullptr, nullptr, &DropFileRecord::node, 1},
+        {35, "", nullptr, nullptr, &DropFileRecord::node, 1},
+        {5, "45.5 minutes", nullptr, nullptr, &DropFileRecord::minutesGiven, 46},
+        {35, "12.5", nullptr, nullptr, &DropFileRecord::node, 12},
     };
     for (const Case& c : cases) {
         UseName("callinfo.bbs");
         PutLines(With(kFixture, c.line, c.text));
-        ReadCallinfoBbs();
+        ReadCallinfoBbs(session.dropFilePath, session.dropFile);
         if (c.textField) {
-            EXPECT_EQ(session.*c.textField, c.wantText) << c.line << " " << c.text;
+            EXPECT_EQ(session.dropFile.*c.textField, c.wantText) << c.line << " " << c.text;
         }
         if (c.integerField) {
-            EXPECT_EQ(session.*c.integerField, c.wantInteger) << c.line << " " << c.text;
+            EXPECT_EQ(session.dropFile.*c.integerField, c.wantInteger) << c.line << " " << c.text;
+        }
+        if (c.flagField) {
+            EXPECT_EQ(session.dropFile.*c.flagField, c.wantFlag) << c.line << " " << c.text;
         }
     }
     // Line 18 goes back with its slashes; line 35 with the node as the door took it.
-    WriteCallinfoBbs();
+    WriteCallinfoBbs(session.dropFilePath, session.dropFile);
     EXPECT_EQ(CrLfLine(18), "05/17/92 21:17");
     EXPECT_EQ(CrLfLine(35), "12");
 }
@@ -242,10 +250,10 @@ TEST_F(Callinfo, AShortFileIsWrittenBackWithAllThirtySixLines) {
     std::vector<std::string> thirty(kFixture.begin(), kFixture.begin() + 30);
     PutLines(thirty);
     ReadAndLeave();
-    EXPECT_EQ(session.node, 1);
-    EXPECT_EQ(session.portSpeed, "");
-    EXPECT_EQ(session.errorCorrected, 0);
-    WriteCallinfoBbs();
+    EXPECT_EQ(session.dropFile.node, 1);
+    EXPECT_EQ(session.dropFile.portSpeed, "");
+    EXPECT_FALSE(session.dropFile.errorCorrected);
+    WriteCallinfoBbs(session.dropFilePath, session.dropFile);
     std::vector<std::string> lines = ExpectedLines();
     lines.resize(30);
     lines.resize(36);
@@ -255,19 +263,19 @@ TEST_F(Callinfo, AShortFileIsWrittenBackWithAllThirtySixLines) {
     // Three lines: a session with empty values, a local one, as the missing port line says.
     UseName("callinfo.bbs");
     PutLines({"EDNA PRUSKE", "0", "HOLLOWAY FALLS, OR"});
-    ReadCallinfoBbs();
-    EXPECT_EQ(session.fullName, "EDNA PRUSKE");
-    EXPECT_EQ(session.connectSpeed, "LOCAL");
-    EXPECT_EQ(session.localOnly, 1);
-    EXPECT_EQ(session.securityLevel, 0);
-    EXPECT_EQ(session.node, 1);
+    ReadCallinfoBbs(session.dropFilePath, session.dropFile);
+    EXPECT_EQ(session.dropFile.fullName, "EDNA PRUSKE");
+    EXPECT_EQ(session.dropFile.connectSpeed, "LOCAL");
+    EXPECT_TRUE(session.dropFile.localOnly);
+    EXPECT_EQ(session.dropFile.securityLevel, 0);
+    EXPECT_EQ(session.dropFile.node, 1);
 }
 
 TEST_F(Callinfo, AFileShorterThanTwelveBytesStopsWithAMessage) {
     Put("EDNA\r\n4\r\nHO");  // 11 bytes
     int64_t before = clock.clock.MonotonicMs();
     try {
-        ReadCallinfoBbs();
+        ReadCallinfoBbs(session.dropFilePath, session.dropFile);
         ADD_FAILURE() << "no stop";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, 0);
@@ -277,7 +285,7 @@ TEST_F(Callinfo, AFileShorterThanTwelveBytesStopsWithAMessage) {
     EXPECT_EQ(localScreen.cells[0][0].attr, 0x0C);
     EXPECT_EQ(localScreen.row, 2);
     EXPECT_GE(clock.clock.MonotonicMs() - before, 2900);
-    EXPECT_EQ(session.dropFileKind, 4);
+    EXPECT_EQ(session.dropFile.kind, 4);
     EXPECT_EQ(Get(), "EDNA\r\n4\r\nHO");
 }
 
@@ -286,20 +294,20 @@ TEST_F(Callinfo, LongLinesAndJunkAreCarriedAsTheyCame) {
     std::string longName(10000, 'N');
     PutLines(With(kFixture, 1, longName));
     ReadAndLeave();
-    EXPECT_EQ(session.fullName, longName);
-    WriteCallinfoBbs();
+    EXPECT_EQ(session.dropFile.fullName, longName);
+    WriteCallinfoBbs(session.dropFilePath, session.dropFile);
     EXPECT_EQ(Get(), Joined(With(ExpectedLines(), 1, longName)));
 
     // Bytes of every value: no number in them, no port, so a local session whose texts go back as read.
     UseName("callinfo.bbs");
     std::string junk = BinaryJunk(4096);
     Put(junk);
-    ReadCallinfoBbs();
-    EXPECT_EQ(session.connectSpeed, "LOCAL");
-    EXPECT_EQ(session.securityLevel, 0);
-    EXPECT_EQ(session.minutesGiven, 0);
-    std::string city = session.city;
-    WriteCallinfoBbs();
+    ReadCallinfoBbs(session.dropFilePath, session.dropFile);
+    EXPECT_EQ(session.dropFile.connectSpeed, "LOCAL");
+    EXPECT_EQ(session.dropFile.securityLevel, 0);
+    EXPECT_EQ(session.dropFile.minutesGiven, 0);
+    std::string city = session.dropFile.city;
+    WriteCallinfoBbs(session.dropFilePath, session.dropFile);
     EXPECT_EQ(CrLfLine(3), city);
     EXPECT_EQ(CrLfLine(37), "<none>");
 }
@@ -327,7 +335,7 @@ TEST_F(Callinfo, BadFilesAreRunTimeErrorsAndChangeNothingOnDisk) {
     UseName("callinfo.bbs");
     std::filesystem::remove(file);
     EXPECT_EQ(ErrorOf(ReadCallinfoBbs), 53);
-    EXPECT_EQ(session.dropFileKind, 4);
+    EXPECT_EQ(session.dropFile.kind, 4);
 }
 
 }  // namespace

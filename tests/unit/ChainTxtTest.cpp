@@ -49,26 +49,26 @@ class Chain : public DropFileFolder {
 
 TEST_F(Chain, ReadsTheLinesItUses) {
     PutLines(kFixture);
-    ReadChainTxt();
-    EXPECT_EQ(session.dropFileKind, 5);
-    EXPECT_EQ(session.fullName, "EDNA PRUSKE");
-    EXPECT_EQ(session.lastCallDate, "12/21/91");
-    EXPECT_EQ(session.securityLevel, 110);
-    EXPECT_EQ(session.colorOn, -1);
-    EXPECT_EQ(session.minutesGiven, 59);
-    EXPECT_EQ(session.connectSpeed, "19200");
-    EXPECT_EQ(session.commPort, 2);
-    EXPECT_EQ(session.uploads, 17);
-    EXPECT_EQ(session.downloads, 2210);
-    EXPECT_EQ(session.localDisplay, -1);
-    EXPECT_EQ(session.node, 1);
-    EXPECT_EQ(session.logonTime, "10:45");
-    EXPECT_EQ(session.logonMinute, 645);
+    ReadChainTxt(session.dropFilePath, session.dropFile);
+    EXPECT_EQ(session.dropFile.kind, 5);
+    EXPECT_EQ(session.dropFile.fullName, "EDNA PRUSKE");
+    EXPECT_EQ(session.dropFile.lastCallDate, "12/21/91");
+    EXPECT_EQ(session.dropFile.securityLevel, 110);
+    EXPECT_TRUE(session.dropFile.colorOn);
+    EXPECT_EQ(session.dropFile.minutesGiven, 59);
+    EXPECT_EQ(session.dropFile.connectSpeed, "19200");
+    EXPECT_EQ(session.dropFile.commPort, 2);
+    EXPECT_EQ(session.dropFile.uploads, 17);
+    EXPECT_EQ(session.dropFile.downloads, 2210);
+    EXPECT_TRUE(session.dropFile.localDisplay);
+    EXPECT_EQ(session.dropFile.node, 1);
+    EXPECT_EQ(session.dropFile.logonTime, "10:45");
+    EXPECT_EQ(session.dropFile.logonMinute, 645);
     // Nothing else is taken from the file.
-    EXPECT_EQ(session.firstName, "");
-    EXPECT_EQ(session.alias, "");
-    EXPECT_EQ(session.boardName, "");
-    EXPECT_EQ(session.portSpeed, "");
+    EXPECT_EQ(session.dropFile.firstName, "");
+    EXPECT_EQ(session.dropFile.alias, "");
+    EXPECT_EQ(session.dropFile.boardName, "");
+    EXPECT_EQ(session.dropFile.portSpeed, "");
     EXPECT_EQ(Get(), Joined(kFixture));
 }
 
@@ -76,43 +76,43 @@ TEST_F(Chain, LinesThatDependOnTheirText) {
     struct Case {
         int line;
         const char* text;
-        int16_t colorOn;
+        bool colorOn;
         int16_t minutesGiven;
         const char* connectSpeed;
         const char* logonTime;
         int16_t logonMinute;
     } cases[] = {
-        {14, "0", 0, 59, "19200", "10:45", 645},
-        {14, "10", -1, 59, "19200", "10:45", 645},
-        {14, " 01", -1, 59, "19200", "10:45", 645},
-        {14, "", 0, 59, "19200", "10:45", 645},
-        {16, "3599", -1, 59, "19200", "10:45", 645},
-        {16, "3600", -1, 60, "19200", "10:45", 645},
-        {16, "3599.5", -1, 60, "19200", "10:45", 645},  // the seconds are a whole number first
-        {16, "-90", -1, -1, "19200", "10:45", 645},
-        {16, "", -1, 0, "19200", "10:45", 645},
-        {20, "KB", -1, 59, "LOCAL", "10:45", 645},
-        {20, " KB ", -1, 59, "LOCAL", "10:45", 645},
-        {20, "kb", -1, 59, "kb", "10:45", 645},
-        {20, "", -1, 59, "", "10:45", 645},
-        {24, "0", -1, 59, "19200", "00:00", 0},
-        {24, " 86399 ", -1, 59, "19200", "23:59", 1439},
-        {24, "38700.9", -1, 59, "19200", "10:45", 645},
-        {24, "86400", -1, 59, "19200", "", 0},
-        {24, "-60", -1, 59, "19200", "", 0},
-        {24, "999999", -1, 59, "19200", "", 0},
-        {24, "noon", -1, 59, "19200", "", 0},
+        {14, "0", false, 59, "19200", "10:45", 645},
+        {14, "10", true, 59, "19200", "10:45", 645},
+        {14, " 01", true, 59, "19200", "10:45", 645},
+        {14, "", false, 59, "19200", "10:45", 645},
+        {16, "3599", true, 59, "19200", "10:45", 645},
+        {16, "3600", true, 60, "19200", "10:45", 645},
+        {16, "3599.5", true, 60, "19200", "10:45", 645},  // the seconds are a whole number first
+        {16, "-90", true, -1, "19200", "10:45", 645},
+        {16, "", true, 0, "19200", "10:45", 645},
+        {20, "KB", true, 59, "LOCAL", "10:45", 645},
+        {20, " KB ", true, 59, "LOCAL", "10:45", 645},
+        {20, "kb", true, 59, "kb", "10:45", 645},
+        {20, "", true, 59, "", "10:45", 645},
+        {24, "0", true, 59, "19200", "00:00", 0},
+        {24, " 86399 ", true, 59, "19200", "23:59", 1439},
+        {24, "38700.9", true, 59, "19200", "10:45", 645},
+        {24, "86400", true, 59, "19200", "", 0},
+        {24, "-60", true, 59, "19200", "", 0},
+        {24, "999999", true, 59, "19200", "", 0},
+        {24, "noon", true, 59, "19200", "", 0},
     };
     for (const Case& c : cases) {
         UseName("chain.txt");
         PutLines(With(kFixture, c.line, c.text));
-        ReadChainTxt();
+        ReadChainTxt(session.dropFilePath, session.dropFile);
         SCOPED_TRACE(std::to_string(c.line) + " [" + c.text + "]");
-        EXPECT_EQ(session.colorOn, c.colorOn);
-        EXPECT_EQ(session.minutesGiven, c.minutesGiven);
-        EXPECT_EQ(session.connectSpeed, c.connectSpeed);
-        EXPECT_EQ(session.logonTime, c.logonTime);
-        EXPECT_EQ(session.logonMinute, c.logonMinute);
+        EXPECT_EQ(session.dropFile.colorOn, c.colorOn);
+        EXPECT_EQ(session.dropFile.minutesGiven, c.minutesGiven);
+        EXPECT_EQ(session.dropFile.connectSpeed, c.connectSpeed);
+        EXPECT_EQ(session.dropFile.logonTime, c.logonTime);
+        EXPECT_EQ(session.dropFile.logonMinute, c.logonMinute);
     }
 }
 
@@ -132,15 +132,15 @@ TEST_F(Chain, ShortFilesGiveASessionWithEmptyValues) {
         UseName("chain.txt");
         Put(c.bytes);
         ASSERT_EQ(ErrorOf(ReadChainTxt), 0) << c.what;
-        EXPECT_EQ(session.fullName, c.fullName) << c.what;
-        EXPECT_EQ(session.securityLevel, c.securityLevel) << c.what;
-        EXPECT_EQ(session.minutesGiven, 0) << c.what;
-        EXPECT_EQ(session.commPort, 0) << c.what;
-        EXPECT_EQ(session.uploads, 0) << c.what;
-        EXPECT_EQ(session.downloads, 0) << c.what;
-        EXPECT_EQ(session.connectSpeed, "") << c.what;
-        EXPECT_EQ(session.logonTime, "") << c.what;
-        EXPECT_EQ(session.node, 1) << c.what;
+        EXPECT_EQ(session.dropFile.fullName, c.fullName) << c.what;
+        EXPECT_EQ(session.dropFile.securityLevel, c.securityLevel) << c.what;
+        EXPECT_EQ(session.dropFile.minutesGiven, 0) << c.what;
+        EXPECT_EQ(session.dropFile.commPort, 0) << c.what;
+        EXPECT_EQ(session.dropFile.uploads, 0) << c.what;
+        EXPECT_EQ(session.dropFile.downloads, 0) << c.what;
+        EXPECT_EQ(session.dropFile.connectSpeed, "") << c.what;
+        EXPECT_EQ(session.dropFile.logonTime, "") << c.what;
+        EXPECT_EQ(session.dropFile.node, 1) << c.what;
     }
 }
 
@@ -148,16 +148,16 @@ TEST_F(Chain, JunkLongLinesAndBadNumbers) {
     // Binary junk: CR and LF cut it into lines, none of which holds a number or the words it looks for.
     Put(BinaryJunk(256 * 40));
     ASSERT_EQ(ErrorOf(ReadChainTxt), 0);
-    EXPECT_EQ(session.fullName.size(), 252u);
-    EXPECT_EQ(session.connectSpeed, "\x0b\x0c");
-    EXPECT_EQ(session.colorOn, 0);
-    EXPECT_EQ(session.securityLevel, 0);
-    EXPECT_EQ(session.logonTime, "");
+    EXPECT_EQ(session.dropFile.fullName.size(), 252u);
+    EXPECT_EQ(session.dropFile.connectSpeed, "\x0b\x0c");
+    EXPECT_FALSE(session.dropFile.colorOn);
+    EXPECT_EQ(session.dropFile.securityLevel, 0);
+    EXPECT_EQ(session.dropFile.logonTime, "");
 
     UseName("chain.txt");
     PutLines(With(kFixture, 3, std::string(10000, 'E')));
     ASSERT_EQ(ErrorOf(ReadChainTxt), 0);
-    EXPECT_EQ(session.fullName, std::string(10000, 'E'));
+    EXPECT_EQ(session.dropFile.fullName, std::string(10000, 'E'));
 
     struct Case {
         const char* what;
@@ -183,7 +183,7 @@ TEST_F(Chain, JunkLongLinesAndBadNumbers) {
     }
     std::filesystem::remove(file);
     EXPECT_EQ(ErrorOf(ReadChainTxt), 53);
-    EXPECT_EQ(session.dropFileKind, 5);
+    EXPECT_EQ(session.dropFile.kind, 5);
 }
 
 }  // namespace

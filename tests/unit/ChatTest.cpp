@@ -47,7 +47,7 @@ struct ChatTest : SessionFixture {
     ScriptedClock script;
     void SetUp() override {
         SessionFixture::SetUp();
-        session.fullName = "ADA CALLER";
+        session.dropFile.fullName = "ADA CALLER";
         SetClock(&script);
     }
     void TearDown() override {
@@ -61,8 +61,8 @@ struct ChatTest : SessionFixture {
 
 TEST_F(ChatTest, ChatAcrossMidnightGivesItsMinutesBackAndPressEnterGoesOn) {
     script.Set(23, 58, 0);
-    session.startMinute = session.logonMinute = 23 * 60 + 58;
-    session.minutesGiven = 60;
+    session.startMinute = session.dropFile.logonMinute = 23 * 60 + 58;
+    session.dropFile.minutesGiven = 60;
     // F10 while the caller is at a pause; a line from each side on the way (each within the inactivity
     // limit), the sysop's Esc at 00:03, then the caller's Enter for the pause.
     PushLocalKey(kF10);
@@ -72,8 +72,8 @@ TEST_F(ChatTest, ChatAcrossMidnightGivesItsMinutesBackAndPressEnterGoesOn) {
     At(22, 0, 3, 5, [this] { line->Send("\r"); });
     PressEnter();
 
-    EXPECT_EQ(session.timeAdjust, -5);
-    EXPECT_EQ(session.minutesLeft, 60);  // five minutes in the door, all five given back
+    EXPECT_EQ(session.dropFile.timeAdjust, -5);
+    EXPECT_EQ(session.dropFile.minutesLeft, 60);  // five minutes in the door, all five given back
     EXPECT_EQ(session.chatActive, 0);
     EXPECT_EQ(session.inputText, "");
     std::string sent = line->Received();
@@ -88,7 +88,7 @@ TEST_F(ChatTest, ChatAcrossMidnightGivesItsMinutesBackAndPressEnterGoesOn) {
 }
 
 TEST_F(ChatTest, ChatBorrowsTheLocalDisplayAndLosesTheHalfTypedLine) {
-    session.localDisplay = 0;
+    session.dropFile.localDisplay = false;
     LocalClearScreen();
     std::string duringChat;
     line->Send("ab");
@@ -103,7 +103,7 @@ TEST_F(ChatTest, ChatBorrowsTheLocalDisplayAndLosesTheHalfTypedLine) {
 
     EXPECT_EQ(session.inputText, "c");
     EXPECT_EQ(duringChat.substr(0, 2), "x ");
-    EXPECT_EQ(session.localDisplay, 0);
+    EXPECT_FALSE(session.dropFile.localDisplay);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(LocalRowText(row), std::string(80, ' ')) << "row " << row;
     EXPECT_NE(line->Received().find("Sysop CHAT ended at 10:44"), std::string::npos);
 }

@@ -36,32 +36,35 @@ TEST_F(Door32, ReadsEveryLineAndTheValuesTheFileLacks) {
     for (const char* end : {"\r\n", "\n"}) {
         UseName("door32.sys");
         PutLines(kFixture, end);
-        ReadDoor32Sys();
+        ReadDoor32Sys(session.dropFilePath, session.dropFile);
         ExpectFields<std::string>({
-            {&DoorSession::fullName, "fullName", "Edna Mae Pruske"},
-            {&DoorSession::firstName, "firstName", "Edna"},
-            {&DoorSession::lastName, "lastName", "Mae Pruske"},
-            {&DoorSession::alias, "alias", "Bramble"},
-            {&DoorSession::connectSpeed, "connectSpeed", "38400"},
-            {&DoorSession::portSpeed, "portSpeed", "38400"},
-            {&DoorSession::logonTime, "logonTime", "10:44"},
-            {&DoorSession::lastCallDate, "lastCallDate", "01-01-80"},
+            {&DropFileRecord::fullName, "fullName", "Edna Mae Pruske"},
+            {&DropFileRecord::firstName, "firstName", "Edna"},
+            {&DropFileRecord::lastName, "lastName", "Mae Pruske"},
+            {&DropFileRecord::alias, "alias", "Bramble"},
+            {&DropFileRecord::connectSpeed, "connectSpeed", "38400"},
+            {&DropFileRecord::portSpeed, "portSpeed", "38400"},
+            {&DropFileRecord::logonTime, "logonTime", "10:44"},
+            {&DropFileRecord::lastCallDate, "lastCallDate", "01-01-80"},
         });
         ExpectFields<int16_t>({
-            {&DoorSession::dropFileKind, "dropFileKind", 11},
-            {&DoorSession::door32CommType, "door32CommType", 2},
-            {&DoorSession::userRecord, "userRecord", 42},
-            {&DoorSession::minutesGiven, "minutesGiven", 59},
-            {&DoorSession::node, "node", 3},
-            {&DoorSession::commPort, "commPort", 1},
-            {&DoorSession::ansiOn, "ansiOn", -1},
-            {&DoorSession::colorOn, "colorOn", -1},
-            {&DoorSession::localDisplay, "localDisplay", -1},
-            {&DoorSession::logonMinute, "logonMinute", 644},
-            {&DoorSession::timesOn, "timesOn", 1},
+            {&DropFileRecord::door32CommType, "door32CommType", 2},
+            {&DropFileRecord::userRecord, "userRecord", 42},
+            {&DropFileRecord::minutesGiven, "minutesGiven", 59},
+            {&DropFileRecord::node, "node", 3},
+            {&DropFileRecord::commPort, "commPort", 1},
+            {&DropFileRecord::logonMinute, "logonMinute", 644},
+            {&DropFileRecord::timesOn, "timesOn", 1},
         });
-        EXPECT_EQ(session.door32Handle, 7);
-        EXPECT_EQ(session.securityLevel, 110);
+
+        ExpectFields<bool>({
+            {&DropFileRecord::ansiOn, "ansiOn", true},
+            {&DropFileRecord::colorOn, "colorOn", true},
+            {&DropFileRecord::localDisplay, "localDisplay", true},
+        });
+        EXPECT_EQ(session.dropFile.kind, 11);
+        EXPECT_EQ(session.dropFile.door32Handle, 7);
+        EXPECT_EQ(session.dropFile.securityLevel, 110);
     }
 }
 
@@ -71,30 +74,30 @@ TEST_F(Door32, CommTypeEmulationAndNodeCases) {
         std::vector<std::string> lines;
         int16_t commType;
         const char* connectSpeed;
-        int16_t ansi;
+        bool ansi;
         int16_t node;
     } cases[] = {
-        {"local", With(With(kFixture, 1, "0"), 3, "0"), 0, "LOCAL", -1, 3},
-        {"serial", With(With(kFixture, 1, "1"), 3, " 19200 "), 1, "19200", -1, 3},
-        {"telnet, ASCII", With(kFixture, 10, "0"), 2, "38400", 0, 3},
-        {"Avatar speaks ANSI", With(kFixture, 10, "2"), 2, "38400", -1, 3},
-        {"RIP", With(kFixture, 10, "3"), 2, "38400", -1, 3},
-        {"Max Graphics", With(kFixture, 10, "4"), 2, "38400", -1, 3},
-        {"a 5-digit node", With(kFixture, 11, "12345"), 2, "38400", -1, 12345},
-        {"node 0 is node 1", With(kFixture, 11, "0"), 2, "38400", -1, 1},
-        {"a 10-line file: node 1", std::vector<std::string>(kFixture.begin(), kFixture.begin() + 10), 2, "38400", -1,
+        {"local", With(With(kFixture, 1, "0"), 3, "0"), 0, "LOCAL", true, 3},
+        {"serial", With(With(kFixture, 1, "1"), 3, " 19200 "), 1, "19200", true, 3},
+        {"telnet, ASCII", With(kFixture, 10, "0"), 2, "38400", false, 3},
+        {"Avatar speaks ANSI", With(kFixture, 10, "2"), 2, "38400", true, 3},
+        {"RIP", With(kFixture, 10, "3"), 2, "38400", true, 3},
+        {"Max Graphics", With(kFixture, 10, "4"), 2, "38400", true, 3},
+        {"a 5-digit node", With(kFixture, 11, "12345"), 2, "38400", true, 12345},
+        {"node 0 is node 1", With(kFixture, 11, "0"), 2, "38400", true, 1},
+        {"a 10-line file: node 1", std::vector<std::string>(kFixture.begin(), kFixture.begin() + 10), 2, "38400", true,
          1},
     };
     for (const Case& c : cases) {
         UseName("door32.sys");
         PutLines(c.lines);
         ASSERT_EQ(ErrorOf(ReadDoor32Sys), 0) << c.what;
-        EXPECT_EQ(session.door32CommType, c.commType) << c.what;
-        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.what;
-        EXPECT_EQ(session.portSpeed, c.connectSpeed) << c.what;
-        EXPECT_EQ(session.ansiOn, c.ansi) << c.what;
-        EXPECT_EQ(session.colorOn, c.ansi) << c.what;
-        EXPECT_EQ(session.node, c.node) << c.what;
+        EXPECT_EQ(session.dropFile.door32CommType, c.commType) << c.what;
+        EXPECT_EQ(session.dropFile.connectSpeed, c.connectSpeed) << c.what;
+        EXPECT_EQ(session.dropFile.portSpeed, c.connectSpeed) << c.what;
+        EXPECT_EQ(session.dropFile.ansiOn, c.ansi) << c.what;
+        EXPECT_EQ(session.dropFile.colorOn, c.ansi) << c.what;
+        EXPECT_EQ(session.dropFile.node, c.node) << c.what;
     }
 }
 
@@ -113,7 +116,7 @@ TEST_F(Door32, TheTableKnowsItByItsNameInAnyCaseAndWritesNothingBack) {
 TEST_F(Door32, AFileShorterThanTwelveBytesStopsAtOnce) {
     Put("2\r\n7\r\n384");  // 11 bytes
     try {
-        ReadDoor32Sys();
+        ReadDoor32Sys(session.dropFilePath, session.dropFile);
         ADD_FAILURE() << "no stop";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, 0);
@@ -144,7 +147,7 @@ TEST_F(Door32, NumbersTooLargeAndMissingFilesAreRunTimeErrors) {
     }
     std::filesystem::remove(file);
     EXPECT_EQ(ErrorOf(ReadDoor32Sys), 53);
-    EXPECT_EQ(session.dropFileKind, 11);
+    EXPECT_EQ(session.dropFile.kind, 11);
 }
 
 }  // namespace

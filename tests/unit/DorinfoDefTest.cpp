@@ -35,39 +35,42 @@ class Dorinfo : public DropFileFolder {
 
 TEST_F(Dorinfo, ReadsEveryLineAndTheValuesTheFileLacks) {
     PutLines(kFixture);
-    ReadDorinfo();
+    ReadDorinfo(session.dropFilePath, session.dropFile);
 
     ExpectFields<std::string>({
-        {&DoorSession::boardName, "boardName", "  FENWOLD BBS  "},
-        {&DoorSession::dorinfoSysopFirst, "dorinfoSysopFirst", "ORVEL"},
-        {&DoorSession::dorinfoSysopLast, "dorinfoSysopLast", "TAMSIN"},
-        {&DoorSession::portName, "portName", "COM2"},
-        {&DoorSession::baudLine, "baudLine", "19200 BAUD,N,8,1"},
-        {&DoorSession::connectSpeed, "connectSpeed", "19200"},
-        {&DoorSession::portSpeed, "portSpeed", "19200"},
-        {&DoorSession::doorSysLine40, "doorSysLine40", " 0"},
-        {&DoorSession::firstName, "firstName", "EDNA"},
-        {&DoorSession::lastName, "lastName", "PRUSKE"},
-        {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
-        {&DoorSession::city, "city", "HOLLOWAY FALLS, OR"},
-        {&DoorSession::graphicsMode, "graphicsMode", "1"},
-        {&DoorSession::dorinfoLine13, "dorinfoLine13", "-1"},
-        {&DoorSession::logonTime, "logonTime", "10:44"},
-        {&DoorSession::lastCallDate, "lastCallDate", "01-01-80"},
+        {&DropFileRecord::boardName, "boardName", "  FENWOLD BBS  "},
+        {&DropFileRecord::dorinfoSysopFirst, "dorinfoSysopFirst", "ORVEL"},
+        {&DropFileRecord::dorinfoSysopLast, "dorinfoSysopLast", "TAMSIN"},
+        {&DropFileRecord::portName, "portName", "COM2"},
+        {&DropFileRecord::baudLine, "baudLine", "19200 BAUD,N,8,1"},
+        {&DropFileRecord::connectSpeed, "connectSpeed", "19200"},
+        {&DropFileRecord::portSpeed, "portSpeed", "19200"},
+        {&DropFileRecord::doorSysLine40, "doorSysLine40", " 0"},
+        {&DropFileRecord::firstName, "firstName", "EDNA"},
+        {&DropFileRecord::lastName, "lastName", "PRUSKE"},
+        {&DropFileRecord::fullName, "fullName", "EDNA PRUSKE"},
+        {&DropFileRecord::city, "city", "HOLLOWAY FALLS, OR"},
+        {&DropFileRecord::graphicsMode, "graphicsMode", "1"},
+        {&DropFileRecord::dorinfoLine13, "dorinfoLine13", "-1"},
+        {&DropFileRecord::logonTime, "logonTime", "10:44"},
+        {&DropFileRecord::lastCallDate, "lastCallDate", "01-01-80"},
     });
 
     ExpectFields<int16_t>({
-        {&DoorSession::dropFileKind, "dropFileKind", 6},
-        {&DoorSession::commPort, "commPort", 2},
-        {&DoorSession::localOnly, "localOnly", 0},
-        {&DoorSession::colorOn, "colorOn", -1},
-        {&DoorSession::minutesGiven, "minutesGiven", 59},
-        {&DoorSession::node, "node", 3},
-        {&DoorSession::localDisplay, "localDisplay", -1},
-        {&DoorSession::logonMinute, "logonMinute", 644},
-        {&DoorSession::timesOn, "timesOn", 1},
+        {&DropFileRecord::commPort, "commPort", 2},
+        {&DropFileRecord::minutesGiven, "minutesGiven", 59},
+        {&DropFileRecord::node, "node", 3},
+        {&DropFileRecord::logonMinute, "logonMinute", 644},
+        {&DropFileRecord::timesOn, "timesOn", 1},
     });
-    EXPECT_EQ(session.securityLevel, 110);
+
+    ExpectFields<bool>({
+        {&DropFileRecord::localOnly, "localOnly", false},
+        {&DropFileRecord::colorOn, "colorOn", true},
+        {&DropFileRecord::localDisplay, "localDisplay", true},
+    });
+    EXPECT_EQ(session.dropFile.kind, 6);
+    EXPECT_EQ(session.dropFile.securityLevel, 110);
 }
 
 TEST_F(Dorinfo, WritesBackWhatItReadWithTheMinutesLeft) {
@@ -94,9 +97,9 @@ TEST_F(Dorinfo, WritesBackWhatItReadWithTheMinutesLeft) {
     for (const Case& c : cases) {
         UseName("dorinfo3.def");
         Put(c.bytes);
-        ReadDorinfo();
-        session.minutesLeft = 37;
-        WriteDorinfo();
+        ReadDorinfo(session.dropFilePath, session.dropFile);
+        session.dropFile.minutesLeft = 37;
+        WriteDorinfo(session.dropFilePath, session.dropFile);
         EXPECT_EQ(Get(), c.want) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "DORINFO3.DEF"));
@@ -104,10 +107,10 @@ TEST_F(Dorinfo, WritesBackWhatItReadWithTheMinutesLeft) {
 
 TEST_F(Dorinfo, NegativeNumbersCarryTheirSign) {
     PutLines(kFixture);
-    ReadDorinfo();
-    session.securityLevel = -5;
-    session.minutesLeft = 0;
-    WriteDorinfo();
+    ReadDorinfo(session.dropFilePath, session.dropFile);
+    session.dropFile.securityLevel = -5;
+    session.dropFile.minutesLeft = 0;
+    WriteDorinfo(session.dropFilePath, session.dropFile);
     EXPECT_EQ(Get(), Joined({"FENWOLD BBS", "ORVEL", "TAMSIN", "COM2", "19200 BAUD,N,8,1", " 0", "EDNA", "PRUSKE",
                              "HOLLOWAY FALLS, OR", "1", "-5", " 0", "-1"}));
 }
@@ -117,34 +120,34 @@ TEST_F(Dorinfo, PortAndSpeedDecideTheLine) {
         const char* line4;
         const char* line5;
         int16_t commPort;
-        int16_t localOnly;
+        bool localOnly;
         const char* connectSpeed;
         const char* writtenLine4;
     } cases[] = {
-        {"COM0", "0 BAUD,N,8,1", 1, 1, "LOCAL", "COM0"},
-        {"COM0", "38400", 1, 1, "LOCAL", "COM0"},
-        {"COM1", "2400 BAUD,N,8,1", 1, 0, "2400", "COM1"},
-        {"COM4", "2400 BAUD,N,8,1", 4, 0, "2400", "COM4"},
-        {"COM5", "2400 BAUD,N,8,1", 1, 0, "2400", "COM5"},
+        {"COM0", "0 BAUD,N,8,1", 1, true, "LOCAL", "COM0"},
+        {"COM0", "38400", 1, true, "LOCAL", "COM0"},
+        {"COM1", "2400 BAUD,N,8,1", 1, false, "2400", "COM1"},
+        {"COM4", "2400 BAUD,N,8,1", 4, false, "2400", "COM4"},
+        {"COM5", "2400 BAUD,N,8,1", 1, false, "2400", "COM5"},
         // DOS device names are the same names in small letters; a local login goes back as "COM0".
-        {"com2", "2400 BAUD,N,8,1", 2, 0, "2400", "com2"},
-        {"Com0", "2400 BAUD,N,8,1", 1, 1, "LOCAL", "COM0"},
-        {"COM2 ", "2400 BAUD,N,8,1", 1, 0, "2400", "COM2 "},
-        {"", "2400 BAUD,N,8,1", 1, 0, "2400", ""},
+        {"com2", "2400 BAUD,N,8,1", 2, false, "2400", "com2"},
+        {"Com0", "2400 BAUD,N,8,1", 1, true, "LOCAL", "COM0"},
+        {"COM2 ", "2400 BAUD,N,8,1", 1, false, "2400", "COM2 "},
+        {"", "2400 BAUD,N,8,1", 1, false, "2400", ""},
         // No blank on line 5: no speed at all, and a remote caller.
-        {"COM3", "38400", 3, 0, "", "COM3"},
+        {"COM3", "38400", 3, false, "", "COM3"},
         // The speed is what stands before the first blank, empty when the line starts with one.
-        {"COM3", " 38400 BAUD", 3, 0, "", "COM3"},
+        {"COM3", " 38400 BAUD", 3, false, "", "COM3"},
     };
     for (const Case& c : cases) {
         UseName("dorinfo3.def");
         PutLines(With(With(kFixture, 4, c.line4), 5, c.line5));
-        ReadDorinfo();
-        EXPECT_EQ(session.commPort, c.commPort) << c.line4 << "|" << c.line5;
-        EXPECT_EQ(session.localOnly, c.localOnly) << c.line4 << "|" << c.line5;
-        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.line4 << "|" << c.line5;
-        EXPECT_EQ(session.portSpeed, c.connectSpeed) << c.line4 << "|" << c.line5;
-        WriteDorinfo();
+        ReadDorinfo(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.commPort, c.commPort) << c.line4 << "|" << c.line5;
+        EXPECT_EQ(session.dropFile.localOnly, c.localOnly) << c.line4 << "|" << c.line5;
+        EXPECT_EQ(session.dropFile.connectSpeed, c.connectSpeed) << c.line4 << "|" << c.line5;
+        EXPECT_EQ(session.dropFile.portSpeed, c.connectSpeed) << c.line4 << "|" << c.line5;
+        WriteDorinfo(session.dropFilePath, session.dropFile);
         EXPECT_EQ(CrLfLine(4), c.writtenLine4) << c.line4 << "|" << c.line5;
         EXPECT_EQ(CrLfLine(5), c.line5);
     }
@@ -161,21 +164,21 @@ TEST_F(Dorinfo, NodeFromTheFileName) {
     for (const Case& c : cases) {
         UseName(c.name);
         PutLines(kFixture);
-        ReadDorinfo();
-        EXPECT_EQ(session.node, c.node) << c.name;
+        ReadDorinfo(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.node, c.node) << c.name;
     }
 }
 
 TEST_F(Dorinfo, OnlyAZeroGraphicsLineTurnsColourOff) {
     struct Case {
         const char* line10;
-        int16_t colorOn;
-    } cases[] = {{"0", 0}, {"  0", 0}, {"0 ", -1}, {"1", -1}, {"2", -1}, {"", -1}, {"00", -1}};
+        bool colorOn;
+    } cases[] = {{"0", false}, {"  0", false}, {"0 ", true}, {"1", true}, {"2", true}, {"", true}, {"00", true}};
     for (const Case& c : cases) {
         UseName("dorinfo3.def");
         PutLines(With(kFixture, 10, c.line10));
-        ReadDorinfo();
-        EXPECT_EQ(session.colorOn, c.colorOn) << "[" << c.line10 << "]";
+        ReadDorinfo(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.colorOn, c.colorOn) << "[" << c.line10 << "]";
     }
 }
 
@@ -183,7 +186,7 @@ TEST_F(Dorinfo, AFileShorterThanTwelveBytesStopsAtOnce) {
     Put("FENWOLD\r\nCO");  // 11 bytes
     int64_t before = clock.clock.MonotonicMs();
     try {
-        ReadDorinfo();
+        ReadDorinfo(session.dropFilePath, session.dropFile);
         ADD_FAILURE() << "no stop";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, 0);
@@ -198,15 +201,15 @@ TEST_F(Dorinfo, AFileShorterThanTwelveBytesStopsAtOnce) {
 
 TEST_F(Dorinfo, AShortFileGivesEmptyValues) {
     PutLines({"FENWOLD BBS", "ORVEL", "TAMSIN"});
-    ReadDorinfo();
-    EXPECT_EQ(session.portName, "");
-    EXPECT_EQ(session.commPort, 1);
-    EXPECT_EQ(session.connectSpeed, "");
-    EXPECT_EQ(session.fullName, " ");
-    EXPECT_EQ(session.securityLevel, 0);
-    EXPECT_EQ(session.minutesGiven, 0);
-    EXPECT_EQ(session.colorOn, -1);
-    WriteDorinfo();
+    ReadDorinfo(session.dropFilePath, session.dropFile);
+    EXPECT_EQ(session.dropFile.portName, "");
+    EXPECT_EQ(session.dropFile.commPort, 1);
+    EXPECT_EQ(session.dropFile.connectSpeed, "");
+    EXPECT_EQ(session.dropFile.fullName, " ");
+    EXPECT_EQ(session.dropFile.securityLevel, 0);
+    EXPECT_EQ(session.dropFile.minutesGiven, 0);
+    EXPECT_TRUE(session.dropFile.colorOn);
+    WriteDorinfo(session.dropFilePath, session.dropFile);
     EXPECT_EQ(Get(), "FENWOLD BBS\r\nORVEL\r\nTAMSIN\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n 0\r\n 0\r\n");
 }
 
@@ -239,7 +242,7 @@ TEST_F(Dorinfo, BinaryJunkAndLongLinesGoBackAsTheyCame) {
         UseName("dorinfo3.def");
         Put(c.bytes);
         ASSERT_EQ(ErrorOf(ReadDorinfo), 0) << c.what;
-        WriteDorinfo();
+        WriteDorinfo(session.dropFilePath, session.dropFile);
         EXPECT_EQ(Get(), c.want) << c.what;
     }
 }
@@ -265,7 +268,7 @@ TEST_F(Dorinfo, NumbersTooLargeAndMissingFilesAreRunTimeErrors) {
     }
     std::filesystem::remove(file);
     EXPECT_EQ(ErrorOf(ReadDorinfo), 53);
-    EXPECT_EQ(session.dropFileKind, 6);
+    EXPECT_EQ(session.dropFile.kind, 6);
 }
 
 }  // namespace

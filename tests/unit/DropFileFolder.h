@@ -86,10 +86,11 @@ class DropFileFolder : public ::testing::Test {
         session.startMinute = 10 * 60 + 30;
         StatusLine(2);
     }
-    // The DoorError number the operation throws, or 0 when it returns.
-    static int ErrorOf(void (*operation)()) {
+    // The DoorError number the reader or writer throws on the session's drop file, or 0 when it returns.
+    template <typename Record>
+    static int ErrorOf(void (*operation)(const std::string& path, Record& record)) {
         try {
-            operation();
+            operation(session.dropFilePath, session.dropFile);
         } catch (const DoorError& e) {
             return e.number;
         }

@@ -25,43 +25,46 @@ class Gtuser : public DropFileFolder {
     }
     // What start-up took from the configuration file before the reader runs.
     void StartUpValues() {
-        session.portName = "2";
-        session.commPort = 2;
-        session.node = 3;
+        session.dropFile.portName = "2";
+        session.dropFile.commPort = 2;
+        session.dropFile.node = 3;
     }
     void ReadLine(const std::string& line) {
         UseName("gtuser.bbs");
         StartUpValues();
         PutLines({line});
-        ReadGtUserBbs();
+        ReadGtUserBbs(session.dropFilePath, session.dropFile);
     }
 };
 
 TEST_F(Gtuser, ReadsTheFieldsOfItsLine) {
     PutLines({kLine, "second line"});
-    ReadGtUserBbs();
+    ReadGtUserBbs(session.dropFilePath, session.dropFile);
 
     ExpectFields<std::string>({
-        {&DoorSession::firstName, "firstName", "EDNA"},
-        {&DoorSession::lastName, "lastName", "PRUSKE"},
-        {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
-        {&DoorSession::portSpeed, "portSpeed", "19200"},
-        {&DoorSession::connectSpeed, "connectSpeed", "2400"},
-        {&DoorSession::lastCallDate, "lastCallDate", "12-20-92"},
-        {&DoorSession::logonTime, "logonTime", "14:00"},
-        {&DoorSession::portName, "portName", "2"},
+        {&DropFileRecord::firstName, "firstName", "EDNA"},
+        {&DropFileRecord::lastName, "lastName", "PRUSKE"},
+        {&DropFileRecord::fullName, "fullName", "EDNA PRUSKE"},
+        {&DropFileRecord::portSpeed, "portSpeed", "19200"},
+        {&DropFileRecord::connectSpeed, "connectSpeed", "2400"},
+        {&DropFileRecord::lastCallDate, "lastCallDate", "12-20-92"},
+        {&DropFileRecord::logonTime, "logonTime", "14:00"},
+        {&DropFileRecord::portName, "portName", "2"},
     });
 
     ExpectFields<int16_t>({
-        {&DoorSession::dropFileKind, "dropFileKind", 9},
-        {&DoorSession::colorOn, "colorOn", -1},
-        {&DoorSession::logonMinute, "logonMinute", 840},
-        {&DoorSession::minutesGiven, "minutesGiven", 35},  // the smaller limit less 10 minutes since logon
-        {&DoorSession::localDisplay, "localDisplay", -1},
-        {&DoorSession::commPort, "commPort", 2},
-        {&DoorSession::node, "node", 3},
+        {&DropFileRecord::logonMinute, "logonMinute", 840},
+        {&DropFileRecord::minutesGiven, "minutesGiven", 35},  // the smaller limit less 10 minutes since logon
+        {&DropFileRecord::commPort, "commPort", 2},
+        {&DropFileRecord::node, "node", 3},
     });
-    EXPECT_EQ(session.securityLevel, 52);
+
+    ExpectFields<bool>({
+        {&DropFileRecord::colorOn, "colorOn", true},
+        {&DropFileRecord::localDisplay, "localDisplay", true},
+    });
+    EXPECT_EQ(session.dropFile.kind, 9);
+    EXPECT_EQ(session.dropFile.securityLevel, 52);
 }
 
 TEST_F(Gtuser, LevelOfTheFirstCharacter) {
@@ -71,8 +74,8 @@ TEST_F(Gtuser, LevelOfTheFirstCharacter) {
     } cases[] = {{'0', 62}, {'9', 53}, {'A', 52}, {'Z', 27}, {'a', 26}, {'z', 1}, {'#', 63}, {'\xC8', 63}};
     for (const Case& c : cases) {
         ReadLine(c.first + kLine.substr(2));
-        EXPECT_EQ(session.securityLevel, c.level) << c.first;
-        EXPECT_EQ(session.firstName, "EDNA") << c.first;
+        EXPECT_EQ(session.dropFile.securityLevel, c.level) << c.first;
+        EXPECT_EQ(session.dropFile.firstName, "EDNA") << c.first;
     }
 }
 
@@ -83,44 +86,44 @@ TEST_F(Gtuser, NamesSpeedsAndGraphics) {
         const char* fullName;
         const char* portSpeed;
         const char* connectSpeed;
-        int16_t colorOn;
+        bool colorOn;
     } cases[] = {
-        {"A EDNA ; 1 19200,2400 ANSI 12-20-92 60 45 Y 14:00", " ", "EDNA  ", "19200", "2400", -1},
+        {"A EDNA ; 1 19200,2400 ANSI 12-20-92 60 45 Y 14:00", " ", "EDNA  ", "19200", "2400", true},
         {"A EDNA VAN;DER;BERG 1 2400 ANSI 12-20-92 60 45 Y 14:00", "VAN DER BERG", "EDNA VAN DER BERG", "preset",
-         "2400", -1},
-        {"A EDNA PRUSKE 1 LOCAL ansi 12-20-92 60 45 Y 14:00", "PRUSKE", "EDNA PRUSKE", "preset", "LOCAL", 0},
-        {"A EDNA PRUSKE 1 38400,LOCAL TTY 12-20-92 60 45 Y 14:00", "PRUSKE", "EDNA PRUSKE", "38400", "LOCAL", 0},
-        {"A EDNA PRUSKE 1 local ANSI 12-20-92 60 45 Y 14:00", "PRUSKE", "EDNA PRUSKE", "preset", "local", -1},
-        {"A EDNA PRUSKE 1 ,9600 ANSI 12-20-92 60 45 Y 14:00", "PRUSKE", "EDNA PRUSKE", "", "9600", -1},
+         "2400", true},
+        {"A EDNA PRUSKE 1 LOCAL ansi 12-20-92 60 45 Y 14:00", "PRUSKE", "EDNA PRUSKE", "preset", "LOCAL", false},
+        {"A EDNA PRUSKE 1 38400,LOCAL TTY 12-20-92 60 45 Y 14:00", "PRUSKE", "EDNA PRUSKE", "38400", "LOCAL", false},
+        {"A EDNA PRUSKE 1 local ANSI 12-20-92 60 45 Y 14:00", "PRUSKE", "EDNA PRUSKE", "preset", "local", true},
+        {"A EDNA PRUSKE 1 ,9600 ANSI 12-20-92 60 45 Y 14:00", "PRUSKE", "EDNA PRUSKE", "", "9600", true},
     };
     for (const Case& c : cases) {
         UseName("gtuser.bbs");
-        session.portSpeed = "preset";
+        session.dropFile.portSpeed = "preset";
         PutLines({c.line});
-        ReadGtUserBbs();
-        EXPECT_EQ(session.lastName, c.lastName) << c.line;
-        EXPECT_EQ(session.fullName, c.fullName) << c.line;
-        EXPECT_EQ(session.portSpeed, c.portSpeed) << c.line;
-        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.line;
-        EXPECT_EQ(session.colorOn, c.colorOn) << c.line;
+        ReadGtUserBbs(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.lastName, c.lastName) << c.line;
+        EXPECT_EQ(session.dropFile.fullName, c.fullName) << c.line;
+        EXPECT_EQ(session.dropFile.portSpeed, c.portSpeed) << c.line;
+        EXPECT_EQ(session.dropFile.connectSpeed, c.connectSpeed) << c.line;
+        EXPECT_EQ(session.dropFile.colorOn, c.colorOn) << c.line;
     }
 
     // Graphics that are not ANSI leave colour as it was.
     UseName("gtuser.bbs");
-    session.colorOn = -1;
+    session.dropFile.colorOn = true;
     PutLines({"A EDNA PRUSKE 1 2400 MONO 12-20-92 60 45 Y 14:00"});
-    ReadGtUserBbs();
-    EXPECT_EQ(session.colorOn, -1);
+    ReadGtUserBbs(session.dropFilePath, session.dropFile);
+    EXPECT_TRUE(session.dropFile.colorOn);
 }
 
 TEST_F(Gtuser, TheFieldAfterTheGraphicsIsAtLeastOneCharacter) {
     // A blank last-call date: the limits are still the seventh and eighth fields.
     ReadLine("A EDNA PRUSKE 1 2400 ANSI   60 45 Y 14:00");
-    EXPECT_EQ(session.lastCallDate, "");
-    EXPECT_EQ(session.minutesGiven, 35);
+    EXPECT_EQ(session.dropFile.lastCallDate, "");
+    EXPECT_EQ(session.dropFile.minutesGiven, 35);
     ReadLine("A EDNA PRUSKE 1 2400 ANSI X 50 40 Y 14:00");
-    EXPECT_EQ(session.lastCallDate, "X");
-    EXPECT_EQ(session.minutesGiven, 30);
+    EXPECT_EQ(session.dropFile.lastCallDate, "X");
+    EXPECT_EQ(session.dropFile.minutesGiven, 30);
 }
 
 TEST_F(Gtuser, TimeLeftIsTheSmallerLimitLessTheMinutesSinceLogon) {
@@ -139,25 +142,25 @@ TEST_F(Gtuser, TimeLeftIsTheSmallerLimitLessTheMinutesSinceLogon) {
     for (const Case& c : cases) {
         clock.clock.Set(c.hour, c.minute, 30);
         ReadLine(std::string("A EDNA PRUSKE 1 2400 ANSI 12-20-92 ") + c.limits + " Y " + c.logon);
-        EXPECT_EQ(session.minutesGiven, c.minutesGiven) << c.limits << " " << c.logon;
+        EXPECT_EQ(session.dropFile.minutesGiven, c.minutesGiven) << c.limits << " " << c.logon;
     }
 }
 
 TEST_F(Gtuser, LinesWithoutAllTheFields) {
     // Fields the line does not reach are empty.
     ReadLine("a EDNA");
-    EXPECT_EQ(session.securityLevel, 26);
-    EXPECT_EQ(session.firstName, "EDNA");
-    EXPECT_EQ(session.lastName, "");
-    EXPECT_EQ(session.fullName, "EDNA ");
-    EXPECT_EQ(session.connectSpeed, "");
-    EXPECT_EQ(session.lastCallDate, "");
-    EXPECT_EQ(session.logonTime, " EDNA");
+    EXPECT_EQ(session.dropFile.securityLevel, 26);
+    EXPECT_EQ(session.dropFile.firstName, "EDNA");
+    EXPECT_EQ(session.dropFile.lastName, "");
+    EXPECT_EQ(session.dropFile.fullName, "EDNA ");
+    EXPECT_EQ(session.dropFile.connectSpeed, "");
+    EXPECT_EQ(session.dropFile.lastCallDate, "");
+    EXPECT_EQ(session.dropFile.logonTime, " EDNA");
 
     // An empty first line: no name, the level of a character outside the ranges.
     ReadLine("");
-    EXPECT_EQ(session.securityLevel, 63);
-    EXPECT_EQ(session.fullName, " ");
+    EXPECT_EQ(session.dropFile.securityLevel, 63);
+    EXPECT_EQ(session.dropFile.fullName, " ");
 
     // A file with no line at all is a read past its end.
     UseName("gtuser.bbs");
@@ -168,13 +171,13 @@ TEST_F(Gtuser, LinesWithoutAllTheFields) {
 TEST_F(Gtuser, LongLinesJunkAndNumbersTooLarge) {
     std::string longName(10000, 'N');
     ReadLine("A " + longName + " PRUSKE 1 2400 ANSI 12-20-92 60 45 Y 14:00");
-    EXPECT_EQ(session.firstName, longName);
-    EXPECT_EQ(session.minutesGiven, 35);
+    EXPECT_EQ(session.dropFile.firstName, longName);
+    EXPECT_EQ(session.dropFile.minutesGiven, 35);
 
     UseName("gtuser.bbs");
     Put(BinaryJunk(4096));
     EXPECT_EQ(ErrorOf(ReadGtUserBbs), 0);
-    EXPECT_EQ(session.securityLevel, 63);
+    EXPECT_EQ(session.dropFile.securityLevel, 63);
 
     struct Case {
         const char* limits;
@@ -191,7 +194,7 @@ TEST_F(Gtuser, LongLinesJunkAndNumbersTooLarge) {
     UseName("gtuser.bbs");
     std::filesystem::remove(file);
     EXPECT_EQ(ErrorOf(ReadGtUserBbs), 53);
-    EXPECT_EQ(session.dropFileKind, 9);
+    EXPECT_EQ(session.dropFile.kind, 9);
 }
 
 }  // namespace

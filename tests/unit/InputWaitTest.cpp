@@ -39,7 +39,7 @@ TEST_F(InputWait, SleepsUntilTheNearestDeadline) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         session.lastActivity = kNow - c.idle;
-        session.minutesLeft = c.minutesLeft;
+        session.dropFile.minutesLeft = c.minutesLeft;
         ExpectDueIn(InputWaitMs(kNow - c.callStartedAgo, c.timeout), c.due);
     }
 }

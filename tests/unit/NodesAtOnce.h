@@ -29,7 +29,7 @@ inline void RecordAtOnce(const std::filesystem::path& top, int nodes) {
             char byte;
             (void)!read(go[0], &byte, 1);  // all start together when the pipe closes
             std::filesystem::current_path(node);
-            session.fullName = "Caller " + std::to_string(n);
+            session.dropFile.fullName = "Caller " + std::to_string(n);
             try {
                 RecordCaller((top / "bulletin.bbs").string());
             } catch (...) {

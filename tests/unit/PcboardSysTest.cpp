@@ -19,7 +19,7 @@ using PcboardSys = PcboardNode;
 // The DoorError number the reader throws, or 0.
 int ReadError() {
     try {
-        ReadPcboardSys();
+        ReadPcboardSys(session.dropFilePath, session.dropFile);
     } catch (const DoorError& e) {
         return e.number;
     }
@@ -28,38 +28,38 @@ int ReadError() {
 
 TEST_F(PcboardSys, ReadsTheRecordAndTheCallersUserRecord) {
     WriteFiles();
-    ReadPcboardSys();
+    ReadPcboardSys(session.dropFilePath, session.dropFile);
 
     struct Field {
         const char* name;
         std::string got, want;
     } fields[] = {
-        {"dropFileKind", std::to_string(session.dropFileKind), "1"},
-        {"localDisplay", std::to_string(session.localDisplay), "-1"},
-        {"printerOn", std::to_string(session.printerOn), "0"},
-        {"pageBell", std::to_string(session.pageBell), "-1"},
-        {"callerAlarm", std::to_string(session.callerAlarm), "0"},
-        {"sysopFlag", session.sysopFlag, ""},
-        {"errorCorrected", std::to_string(session.errorCorrected), "1"},
-        {"graphicsMode", session.graphicsMode, "Y"},
-        {"colorOn", std::to_string(session.colorOn), "-1"},
-        {"nodeChatStatus", session.nodeChatStatus, "U"},
-        {"connectSpeed", session.connectSpeed, "14400"},
-        {"userRecord", std::to_string(session.userRecord), "3"},
-        {"firstName", session.firstName, "EDNA"},
-        {"logonMinute", std::to_string(session.logonMinute), "600"},
-        {"logonTime", session.logonTime, "10:00"},
-        {"bytesAllowed", std::to_string(session.bytesAllowed), "2097152"},
-        {"languageExt", session.languageExt, " FRA"},
-        {"fullName", session.fullName, "EDNA PRUSKE"},
-        {"minutesGiven", std::to_string(session.minutesGiven), "45"},
-        {"node", std::to_string(session.node), "3"},
-        {"commPort", std::to_string(session.commPort), "2"},
-        {"lastCallDate", session.lastCallDate, "11-30-92"},
-        {"securityLevel", std::to_string(session.securityLevel), "110"},
-        {"timesOn", std::to_string(session.timesOn), "347"},
-        {"uploads", std::to_string(session.uploads), "17"},
-        {"downloads", std::to_string(session.downloads), "2210"},
+        {"dropFileKind", std::to_string(session.dropFile.kind), "1"},
+        {"localDisplay", std::to_string(session.dropFile.localDisplay), "1"},
+        {"printerOn", std::to_string(session.dropFile.printerOn), "0"},
+        {"pageBell", std::to_string(session.dropFile.pageBell), "1"},
+        {"callerAlarm", std::to_string(session.dropFile.callerAlarm), "0"},
+        {"sysopFlag", session.dropFile.sysopFlag, ""},
+        {"errorCorrected", std::to_string(session.dropFile.errorCorrected), "1"},
+        {"graphicsMode", session.dropFile.graphicsMode, "Y"},
+        {"colorOn", std::to_string(session.dropFile.colorOn), "1"},
+        {"nodeChatStatus", session.dropFile.nodeChatStatus, "U"},
+        {"connectSpeed", session.dropFile.connectSpeed, "14400"},
+        {"userRecord", std::to_string(session.dropFile.userRecord), "3"},
+        {"firstName", session.dropFile.firstName, "EDNA"},
+        {"logonMinute", std::to_string(session.dropFile.logonMinute), "600"},
+        {"logonTime", session.dropFile.logonTime, "10:00"},
+        {"bytesAllowed", std::to_string(session.dropFile.bytesAllowed), "2097152"},
+        {"languageExt", session.dropFile.languageExt, " FRA"},
+        {"fullName", session.dropFile.fullName, "EDNA PRUSKE"},
+        {"minutesGiven", std::to_string(session.dropFile.minutesGiven), "45"},
+        {"node", std::to_string(session.dropFile.node), "3"},
+        {"commPort", std::to_string(session.dropFile.commPort), "2"},
+        {"lastCallDate", session.dropFile.lastCallDate, "11-30-92"},
+        {"securityLevel", std::to_string(session.dropFile.securityLevel), "110"},
+        {"timesOn", std::to_string(session.dropFile.timesOn), "347"},
+        {"uploads", std::to_string(session.dropFile.uploads), "17"},
+        {"downloads", std::to_string(session.dropFile.downloads), "2210"},
     };
     for (const Field& f : fields) EXPECT_EQ(f.got, f.want) << f.name;
 }
@@ -67,14 +67,14 @@ TEST_F(PcboardSys, ReadsTheRecordAndTheCallersUserRecord) {
 TEST_F(PcboardSys, WritesBackOnlyTheDoorsBytesInPlace) {
     pcbSys += "a tail the BBS keeps";  // longer than one record: the rest stays
     WriteFiles();
-    ReadPcboardSys();
+    ReadPcboardSys(session.dropFilePath, session.dropFile);
     // The sysop asks for DOS, switches the printer on and the local display off, gives five minutes and a
     // level; the clock stands at 10:44, the minute the door started.
     for (uint16_t key : {kAltX, kF3, kF9, kUp, kRight}) SysopKey(key);
     StatusLine(2);
-    ASSERT_EQ(session.minutesLeft, 50);
-    ASSERT_EQ(session.minutesUsed, 44);
-    WritePcboardSys();
+    ASSERT_EQ(session.dropFile.minutesLeft, 50);
+    ASSERT_EQ(session.dropFile.minutesUsed, 44);
+    WritePcboardSys(session.dropFilePath, session.dropFile);
 
     Layout want = PcboardSysLayout();
     want.Text(0, " 0").Text(2, "-1").Text(4, "-1").Text(6, " 0").Text(8, "X").Text(11, "Y").Text(12, "U");
@@ -94,23 +94,23 @@ TEST_F(PcboardSys, BytesThatDependOnWhatTheyHold) {
         std::string want;
         std::string written;  // what the writer puts back at the offset
     } cases[] = {
-        {11, "7", [] { return session.graphicsMode + std::to_string(session.colorOn); }, "N0", "N"},
-        {11, "y", [] { return session.graphicsMode + std::to_string(session.colorOn); }, "N0", "N"},
-        {8, "N", [] { return session.sysopFlag; }, "N", "N"},
-        {80, "ENG ", [] { return session.languageExt; }, "ENG ", "ENG "},
-        {80, "  DE", [] { return session.languageExt; }, "  DE", "DE  "},
-        {63, "\xFF\xFF", [] { return std::to_string(session.bytesAllowed); }, "-1024", "\xFF\xFF"},
-        {63, std::string("\x00\x80", 2), [] { return std::to_string(session.bytesAllowed); }, "-33554432",
+        {11, "7", [] { return session.dropFile.graphicsMode + std::to_string(session.dropFile.colorOn); }, "N0", "N"},
+        {11, "y", [] { return session.dropFile.graphicsMode + std::to_string(session.dropFile.colorOn); }, "N0", "N"},
+        {8, "N", [] { return session.dropFile.sysopFlag; }, "N", "N"},
+        {80, "ENG ", [] { return session.dropFile.languageExt; }, "ENG ", "ENG "},
+        {80, "  DE", [] { return session.dropFile.languageExt; }, "  DE", "DE  "},
+        {63, "\xFF\xFF", [] { return std::to_string(session.dropFile.bytesAllowed); }, "-1024", "\xFF\xFF"},
+        {63, std::string("\x00\x80", 2), [] { return std::to_string(session.dropFile.bytesAllowed); }, "-33554432",
          std::string("\x00\x80", 2)},
-        {0, "1-", [] { return std::to_string(session.localDisplay); }, "0", " 0"},
-        {2, "-1", [] { return std::to_string(session.printerOn); }, "-1", "-1"},
-        {9, " 0", [] { return std::to_string(session.errorCorrected); }, "0", " 0"},
-        {18, " 2400", [] { return session.connectSpeed; }, "2400", " 2400"},
-        {18, "local", [] { return session.connectSpeed; }, "LOCAL", "local"},
-        {25, Padded("  AL  ", 15), [] { return session.firstName; }, "AL", Padded("  AL  ", 15)},
-        {125, "x", [] { return std::to_string(session.commPort); }, "0", "x"},
-        {125, "4", [] { return std::to_string(session.commPort); }, "4", "4"},
-        {111, "\xC8", [] { return std::to_string(session.node); }, "200", "\xC8"},
+        {0, "1-", [] { return std::to_string(session.dropFile.localDisplay); }, "0", " 0"},
+        {2, "-1", [] { return std::to_string(session.dropFile.printerOn); }, "1", "-1"},
+        {9, " 0", [] { return std::to_string(session.dropFile.errorCorrected); }, "0", " 0"},
+        {18, " 2400", [] { return session.dropFile.connectSpeed; }, "2400", " 2400"},
+        {18, "local", [] { return session.dropFile.connectSpeed; }, "LOCAL", "local"},
+        {25, Padded("  AL  ", 15), [] { return session.dropFile.firstName; }, "AL", Padded("  AL  ", 15)},
+        {125, "x", [] { return std::to_string(session.dropFile.commPort); }, "0", "x"},
+        {125, "4", [] { return std::to_string(session.dropFile.commPort); }, "4", "4"},
+        {111, "\xC8", [] { return std::to_string(session.dropFile.node); }, "200", "\xC8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "offset " << c.offset << " \"" << c.bytes << "\"");
@@ -120,9 +120,9 @@ TEST_F(PcboardSys, BytesThatDependOnWhatTheyHold) {
         record.Text(c.offset, c.bytes);
         pcbSys = record.bytes;
         WriteFiles();
-        ReadPcboardSys();
+        ReadPcboardSys(session.dropFilePath, session.dropFile);
         EXPECT_EQ(c.value(), c.want);
-        WritePcboardSys();
+        WritePcboardSys(session.dropFilePath, session.dropFile);
         std::string back = ReadBytes("pcboard.sys");
         ASSERT_EQ(back.size(), 128u);
         EXPECT_EQ(back.substr(c.offset, c.written.size()), c.written);
@@ -140,9 +140,9 @@ TEST_F(PcboardSys, PcbdatNamesTheConfigurationWhateverItIsCalled) {
     EXPECT_EQ(ReadError(), 53);  // nothing beside the drop file
 
     setenv("PCBDAT", (folder.path + "/cnf/board.cfg").c_str(), 1);
-    ReadPcboardSys();
-    EXPECT_EQ(session.lastCallDate, "--");
-    EXPECT_EQ(session.timesOn, 347);
+    ReadPcboardSys(session.dropFilePath, session.dropFile);
+    EXPECT_EQ(session.dropFile.lastCallDate, "--");
+    EXPECT_EQ(session.dropFile.timesOn, 347);
 }
 
 TEST_F(PcboardSys, AShortFileStopsWithAMessage) {
@@ -150,7 +150,7 @@ TEST_F(PcboardSys, AShortFileStopsWithAMessage) {
     WriteFiles();
     int64_t before = clock.clock.MonotonicMs();
     try {
-        ReadPcboardSys();
+        ReadPcboardSys(session.dropFilePath, session.dropFile);
         ADD_FAILURE() << "no stop";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, 0);
@@ -160,7 +160,7 @@ TEST_F(PcboardSys, AShortFileStopsWithAMessage) {
     EXPECT_EQ(localScreen.row, 2);
     EXPECT_GE(clock.clock.MonotonicMs() - before, 1900);
     EXPECT_LT(clock.clock.MonotonicMs() - before, 2900);
-    EXPECT_EQ(session.dropFileKind, 1);
+    EXPECT_EQ(session.dropFile.kind, 1);
     EXPECT_EQ(ReadBytes("pcboard.sys"), pcbSys);
     EXPECT_EQ(line->Received(), "");
 }
@@ -169,7 +169,7 @@ TEST_F(PcboardSys, ABlankConnectSpeedEndsWithoutAWord) {
     pcbSys.replace(18, 5, "     ");
     WriteFiles();
     try {
-        ReadPcboardSys();
+        ReadPcboardSys(session.dropFilePath, session.dropFile);
         ADD_FAILURE() << "no stop";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, 0);
@@ -205,7 +205,7 @@ TEST_F(PcboardSys, BadFilesAreRunTimeErrorsAndChangeNothing) {
         c.spoil(*this);
         std::string before = PathExists("pcboard.sys") ? ReadBytes("pcboard.sys") : "";
         EXPECT_EQ(ReadError(), c.error);
-        EXPECT_EQ(session.dropFileKind, 1);
+        EXPECT_EQ(session.dropFile.kind, 1);
         if (!before.empty()) {
             EXPECT_EQ(ReadBytes("pcboard.sys"), before);
         }

@@ -54,7 +54,7 @@ TEST_F(ReadInputTest, EnterAloneGivesEmptyTextAndOneLineEnd) {
 
 TEST_F(ReadInputTest, TimeOutCountsFromTheCallStartAcrossMidnight) {
     clock.clock.Set(23, 59, 30);
-    session.startMinute = session.logonMinute = 23 * 60 + 59;
+    session.startMinute = session.dropFile.logonMinute = 23 * 60 + 59;
     ReadInput(1, -60, 9, 7);
     EXPECT_EQ(session.inputText, "-1");
     EXPECT_EQ(clock.clock.now.hour, 0);
@@ -67,7 +67,7 @@ TEST_F(ReadInputTest, LocalKeyWinsAndSysopKeysApply) {
     PushLocalKey("q");
     PushLocalKey("\r");
     ReadInput(0, 0, 10, 0);
-    EXPECT_EQ(session.timeAdjust, -5);
+    EXPECT_EQ(session.dropFile.timeAdjust, -5);
     EXPECT_EQ(session.inputText, "q");
 }
 
@@ -82,14 +82,14 @@ TEST_F(ReadInputTest, SysopKeyOfTheTurnThatEndsTheCallIsKeptForTheNext) {
     } cases[] = {{"Enter", "\r", 0}, {"full line", "x", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        session.timeAdjust = 0;
+        session.dropFile.timeAdjust = 0;
         PushLocalKey(up);
         line->Send(c.callerSends);
         ReadInput(c.maxLength, 0, 10, 0);
-        EXPECT_EQ(session.timeAdjust, 0);
+        EXPECT_EQ(session.dropFile.timeAdjust, 0);
         PushLocalKey("\r");  // behind the kept key
         ReadInput(0, 0, 10, 0);
-        EXPECT_EQ(session.timeAdjust, -5);
+        EXPECT_EQ(session.dropFile.timeAdjust, -5);
     }
 }
 
@@ -220,10 +220,10 @@ TEST_F(CallerKeysTest, OneKeyPromptTakesTheKeyBehindAReport) {
 // The ANSI probe's answer cut by the end of its two-second wait is taken whole: its rest is no key.
 TEST_F(CallerKeysTest, ProbeAnswerCutByTheEndOfTheWaitIsTakenWhole) {
     session.callerCharset = kCharsetCp437;
-    session.ansiOn = 0;
+    session.dropFile.ansiOn = false;
     arriving.pieces = {{1950, "\x1b[1"}, {100, "2;40R"}, {10, "ok\r"}};
     DetectAnsi();
-    EXPECT_EQ(session.ansiOn, -1);
+    EXPECT_TRUE(session.dropFile.ansiOn);
     ReadInput(0, 0, 10, 0);
     EXPECT_EQ(session.inputText, "ok");
 }
@@ -276,9 +276,9 @@ TEST_F(WatchTimeTest, TimeExpiresBelowTwoMinutesAndAcrossMidnightIdle) {
     SetCommandLine(2, argv);
     clock.clock.Set(0, 2, 0);
     int32_t last = 23 * 3600 + 58 * 60;  // idle 240 s across midnight: kept
-    session.minutesLeft = 2;
+    session.dropFile.minutesLeft = 2;
     EXPECT_NO_THROW(WatchTime(last));
-    session.minutesLeft = 1;
+    session.dropFile.minutesLeft = 1;
     EXPECT_THROW(WatchTime(last), ProgramExit);
     EXPECT_NE(line->Received().find("Sorry, but your time has expired!"), std::string::npos);
     SetCommandLine(0, nullptr);

@@ -318,8 +318,8 @@ TEST_F(PtyLine, ReopenOfAVanishedDeviceIsADroppedLine) {
 TEST_F(PtyLine, TheRecheckKeepsWhatTheLineHoldsAndSetsItsModesAgain) {
     FakeClockScope clock;
     ResetSession();
-    session.minutesLeft = 60;
-    session.commPort = 1;
+    session.dropFile.minutesLeft = 60;
+    session.dropFile.commPort = 1;
     setenv("MARLSTONE_COM1", slaveName.c_str(), 1);
     SerialPort::Open(1, 0, 8, 0, 0, 3);
     SerialPort::ArmCarrierEvent(true);
@@ -340,7 +340,7 @@ TEST_F(PtyLine, TheRecheckKeepsWhatTheLineHoldsAndSetsItsModesAgain) {
     EXPECT_EQ(ReadAllBytes(), "d");
     SerialPort::SendString("e");
     EXPECT_EQ(ReadExactly(master, 1), "e");
-    EXPECT_EQ(session.localOnly, 0);
+    EXPECT_FALSE(session.dropFile.localOnly);
 
     close(master);
     master = -1;

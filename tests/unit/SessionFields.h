@@ -1,4 +1,4 @@
-// Checks of the session record field by field: each expected value with the field's name, so that a
+// Checks of the drop-file record field by field: each expected value with the field's name, so that a
 // failure says which field is wrong.
 #pragma once
 
@@ -10,12 +10,12 @@
 
 template <typename T>
 struct FieldWant {
-    T DoorSession::*field;
+    T DropFileRecord::*field;
     const char* name;
     T want;
 };
 
 template <typename T>
 void ExpectFields(std::initializer_list<FieldWant<T>> fields) {
-    for (const FieldWant<T>& f : fields) EXPECT_EQ(session.*f.field, f.want) << f.name;
+    for (const FieldWant<T>& f : fields) EXPECT_EQ(session.dropFile.*f.field, f.want) << f.name;
 }

@@ -18,12 +18,12 @@ struct SessionFixture : ::testing::Test {
         ResetSession();
         ResetLocalScreen();
         LocalSetWindow(1, 23);
-        session.ansiOn = session.colorOn = session.localDisplay = -1;
-        session.localOnly = 0;
+        session.dropFile.ansiOn = session.dropFile.colorOn = session.dropFile.localDisplay = true;
+        session.dropFile.localOnly = false;
         session.cursorRow = session.cursorColumn = 1;
         session.lineEndText = "\r\n";
-        session.minutesGiven = session.minutesLeft = 60;
-        session.startMinute = session.logonMinute = int16_t(10 * 60 + 44);
+        session.dropFile.minutesGiven = session.dropFile.minutesLeft = 60;
+        session.startMinute = session.dropFile.logonMinute = int16_t(10 * 60 + 44);
         while (!ReadLocalKey().empty()) {
         }
         line = new TestLine;

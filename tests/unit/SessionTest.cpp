@@ -122,37 +122,37 @@ TEST_F(Bookkeeping, MinuteCountersAcrossMidnightAndLimits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.startMinute = int16_t(c.start);
-        session.logonMinute = int16_t(c.logon);
-        session.minutesGiven = int16_t(c.given);
-        session.timeAdjust = int16_t(c.adjust);
-        session.localDisplay = 0;  // counted also while nothing is drawn
+        session.dropFile.logonMinute = int16_t(c.logon);
+        session.dropFile.minutesGiven = int16_t(c.given);
+        session.dropFile.timeAdjust = int16_t(c.adjust);
+        session.dropFile.localDisplay = false;  // counted also while nothing is drawn
         clock.clock.Set(c.hour, c.minute, 0);
         StatusLine(2);
         EXPECT_EQ(session.currentMinute, c.current);
         EXPECT_EQ(session.minutesInDoor, c.inDoor);
-        EXPECT_EQ(session.minutesUsed, c.used);
-        EXPECT_EQ(session.minutesLeft, c.left);
+        EXPECT_EQ(session.dropFile.minutesUsed, c.used);
+        EXPECT_EQ(session.dropFile.minutesLeft, c.left);
     }
 }
 
 TEST_F(Bookkeeping, StatusRowsOfADoorSysCaller) {
-    session.node = 7;
-    session.connectSpeed = "38400";
-    session.errorCorrected = 1;
-    session.fullName = "John Q Caller";
+    session.dropFile.node = 7;
+    session.dropFile.connectSpeed = "38400";
+    session.dropFile.errorCorrected = true;
+    session.dropFile.fullName = "John Q Caller";
     session.programName = "Trovander";
     session.programVersion = " v3.5";
-    session.logonTime = "10:30";
-    session.logonMinute = 630;
+    session.dropFile.logonTime = "10:30";
+    session.dropFile.logonMinute = 630;
     session.startMinute = 640;
-    session.minutesGiven = 1100;
-    session.lastCallDate = "12-20-92";
-    session.securityLevel = 20;
-    session.userRecord = 42;
-    session.timesOn = 5;
-    session.uploads = 3;
-    session.downloads = 12;
-    session.dropFileKind = kDoorSys;
+    session.dropFile.minutesGiven = 1100;
+    session.dropFile.lastCallDate = "12-20-92";
+    session.dropFile.securityLevel = 20;
+    session.dropFile.userRecord = 42;
+    session.dropFile.timesOn = 5;
+    session.dropFile.uploads = 3;
+    session.dropFile.downloads = 12;
+    session.dropFile.kind = kDoorSys;
     StatusLine(1);
     std::string row24 = LocalRowText(24), row25 = LocalRowText(25);
     EXPECT_EQ(row24.substr(0, 24), "7 (38400E) John Q Caller");
@@ -250,9 +250,9 @@ TEST_F(LocalRefusal, NamesTheLineThatMadeTheSessionLocal) {
         session.dropFilePath = c.name;
         const DropFileFormat* format = FindDropFileFormat(c.name);
         ASSERT_NE(format, nullptr);
-        if (format->doorSysBeside) ReadDoorSysBeside();
-        format->read();
-        ASSERT_EQ(session.connectSpeed, "LOCAL");  // as start-up then judges it
+        if (format->doorSysBeside) ReadDoorSysBeside(session.dropFilePath, session.dropFile);
+        format->read(session.dropFilePath, session.dropFile);
+        ASSERT_EQ(session.dropFile.connectSpeed, "LOCAL");  // as start-up then judges it
         EXPECT_THROW(RefuseLocalOnCallerLine(), ProgramExit);
         std::string said = std::string(c.name) + " says the caller is local (" + c.judged + "), but";
         EXPECT_NE(ReadBytes("MARLST.ERR").find(said), std::string::npos) << ReadBytes("MARLST.ERR");

@@ -52,62 +52,65 @@ class Sfdoors : public DropFileFolder {
   protected:
     Sfdoors() : DropFileFolder("sfdoors.dat") {}
     void ReadAndLeave() {
-        ReadSfdoorsDat();
+        ReadSfdoorsDat(session.dropFilePath, session.dropFile);
         LeaveAfterFourteenMinutes();
     }
 };
 
 TEST_F(Sfdoors, ReadsEveryLineIntoItsFieldAndTheRestFromTheClock) {
     PutLines(kFixture);
-    ReadSfdoorsDat();
+    ReadSfdoorsDat(session.dropFilePath, session.dropFile);
 
     ExpectFields<std::string>({
-        {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
-        {&DoorSession::password, "password", "BRAMBLE"},
-        {&DoorSession::firstName, "firstName", "EDNA"},
-        {&DoorSession::connectSpeed, "connectSpeed", "19200"},
-        {&DoorSession::sfDoorsLine9, "sfDoorsLine9", "FALSE"},
-        {&DoorSession::sfDoorsLine10, "sfDoorsLine10", "TRUE"},
-        {&DoorSession::logonTime, "logonTime", "8:30"},
-        {&DoorSession::sfDoorsLine17, "sfDoorsLine17", "FALSE"},
-        {&DoorSession::sfDoorsLine18, "sfDoorsLine18", "FALSE"},
-        {&DoorSession::sfDoorsLine19, "sfDoorsLine19", "TRUE"},
-        {&DoorSession::sfDoorsLine20, "sfDoorsLine20", "FALSE"},
-        {&DoorSession::sfDoorsLine22, "sfDoorsLine22", "FALSE"},
-        {&DoorSession::sfDoorsLine23, "sfDoorsLine23", "D:\\SF\\"},
-        {&DoorSession::homePhone, "homePhone", "503-555-0142"},
-        {&DoorSession::city, "city", "HOLLOWAY FALLS, OR"},
-        {&DoorSession::lastCallDate, "lastCallDate", "12-21-92"},
+        {&DropFileRecord::fullName, "fullName", "EDNA PRUSKE"},
+        {&DropFileRecord::password, "password", "BRAMBLE"},
+        {&DropFileRecord::firstName, "firstName", "EDNA"},
+        {&DropFileRecord::connectSpeed, "connectSpeed", "19200"},
+        {&DropFileRecord::sfDoorsLine9, "sfDoorsLine9", "FALSE"},
+        {&DropFileRecord::sfDoorsLine10, "sfDoorsLine10", "TRUE"},
+        {&DropFileRecord::logonTime, "logonTime", "8:30"},
+        {&DropFileRecord::sfDoorsLine17, "sfDoorsLine17", "FALSE"},
+        {&DropFileRecord::sfDoorsLine18, "sfDoorsLine18", "FALSE"},
+        {&DropFileRecord::sfDoorsLine19, "sfDoorsLine19", "TRUE"},
+        {&DropFileRecord::sfDoorsLine20, "sfDoorsLine20", "FALSE"},
+        {&DropFileRecord::sfDoorsLine22, "sfDoorsLine22", "FALSE"},
+        {&DropFileRecord::sfDoorsLine23, "sfDoorsLine23", "D:\\SF\\"},
+        {&DropFileRecord::homePhone, "homePhone", "503-555-0142"},
+        {&DropFileRecord::city, "city", "HOLLOWAY FALLS, OR"},
+        {&DropFileRecord::lastCallDate, "lastCallDate", "12-21-92"},
     });
 
     ExpectFields<int16_t>({
-        {&DoorSession::dropFileKind, "dropFileKind", 7},
-        {&DoorSession::localDisplay, "localDisplay", -1},
-        {&DoorSession::userRecord, "userRecord", 1042},
-        {&DoorSession::commPort, "commPort", 2},
-        {&DoorSession::minutesGiven, "minutesGiven", 45},
-        {&DoorSession::ansiOn, "ansiOn", -1},
-        {&DoorSession::colorOn, "colorOn", -1},
-        {&DoorSession::timeAllowed, "timeAllowed", 60},
-        {&DoorSession::errorCorrected, "errorCorrected", 1},
-        {&DoorSession::node, "node", 3},
-        {&DoorSession::timesOn, "timesOn", 1},
-        {&DoorSession::logonMinute, "logonMinute", 10 * 60 + 44},  // the clock's, not line 15's
+        {&DropFileRecord::userRecord, "userRecord", 1042},
+        {&DropFileRecord::commPort, "commPort", 2},
+        {&DropFileRecord::minutesGiven, "minutesGiven", 45},
+        {&DropFileRecord::timeAllowed, "timeAllowed", 60},
+        {&DropFileRecord::node, "node", 3},
+        {&DropFileRecord::timesOn, "timesOn", 1},
+        {&DropFileRecord::logonMinute, "logonMinute", 10 * 60 + 44},  // the clock's, not line 15's
     });
 
+    ExpectFields<bool>({
+        {&DropFileRecord::localDisplay, "localDisplay", true},
+        {&DropFileRecord::ansiOn, "ansiOn", true},
+        {&DropFileRecord::colorOn, "colorOn", true},
+        {&DropFileRecord::errorCorrected, "errorCorrected", true},
+    });
+    EXPECT_EQ(session.dropFile.kind, 7);
+
     ExpectFields<int32_t>({
-        {&DoorSession::sfDoorsLine8, "sfDoorsLine8", 1},
-        {&DoorSession::securityLevel, "securityLevel", 110},
-        {&DoorSession::uploads, "uploads", 17},
-        {&DoorSession::downloads, "downloads", 2210},
-        {&DoorSession::logonSeconds, "logonSeconds", 30600},
-        {&DoorSession::sfDoorsLine16, "sfDoorsLine16", 3540},
-        {&DoorSession::sfDoorsLine25, "sfDoorsLine25", 7},
-        {&DoorSession::filesDownloadedToday, "filesDownloadedToday", 2},
-        {&DoorSession::sfDoorsLine27, "sfDoorsLine27", 9},
-        {&DoorSession::downloadedTodayK, "downloadedTodayK", 350},
-        {&DoorSession::uploadTotalK, "uploadTotalK", 513},
-        {&DoorSession::downloadTotalK, "downloadTotalK", 40960},
+        {&DropFileRecord::sfDoorsLine8, "sfDoorsLine8", 1},
+        {&DropFileRecord::securityLevel, "securityLevel", 110},
+        {&DropFileRecord::uploads, "uploads", 17},
+        {&DropFileRecord::downloads, "downloads", 2210},
+        {&DropFileRecord::logonSeconds, "logonSeconds", 30600},
+        {&DropFileRecord::sfDoorsLine16, "sfDoorsLine16", 3540},
+        {&DropFileRecord::sfDoorsLine25, "sfDoorsLine25", 7},
+        {&DropFileRecord::filesDownloadedToday, "filesDownloadedToday", 2},
+        {&DropFileRecord::sfDoorsLine27, "sfDoorsLine27", 9},
+        {&DropFileRecord::downloadedTodayK, "downloadedTodayK", 350},
+        {&DropFileRecord::uploadTotalK, "uploadTotalK", 513},
+        {&DropFileRecord::downloadTotalK, "downloadTotalK", 40960},
     });
 }
 
@@ -123,14 +126,14 @@ std::vector<std::string> ExpectedLines() {
 TEST_F(Sfdoors, WritesBackWhatItReadWithTheMinutesLeft) {
     PutLines(kFixture);
     ReadAndLeave();
-    WriteSfdoorsDat();
+    WriteSfdoorsDat(session.dropFilePath, session.dropFile);
     EXPECT_EQ(Get(), Joined(ExpectedLines()));
     EXPECT_FALSE(std::filesystem::exists(dir / "SFDOORS.DAT"));
 
     UseName("sfdoors.dat");
     PutLines(kFixture, "\n");
     ReadAndLeave();
-    WriteSfdoorsDat();
+    WriteSfdoorsDat(session.dropFilePath, session.dropFile);
     EXPECT_EQ(Get(), Joined(ExpectedLines()));
 }
 
@@ -138,65 +141,74 @@ TEST_F(Sfdoors, LinesWithConversions) {
     struct Case {
         int line;
         const char* text;
-        std::string DoorSession::*textField;
+        std::string DropFileRecord::*textField;
         const char* wantText;
-        int16_t DoorSession::*integerField;
+        int16_t DropFileRecord::*integerField;
         int16_t wantInteger;
         const char* written;
+        bool DropFileRecord::*flagField = nullptr;
+        bool wantFlag = false;
     } cases[] = {
         // Speed 0 is a local login.
-        {5, "0", &DoorSession::connectSpeed, "LOCAL", nullptr, 0, "0"},
-        {5, "", &DoorSession::connectSpeed, "LOCAL", nullptr, 0, "0"},
-        {5, "LOCAL", &DoorSession::connectSpeed, "LOCAL", nullptr, 0, "0"},
-        {5, "0.4", &DoorSession::connectSpeed, "LOCAL", nullptr, 0, "0"},
-        {5, " 9600 ", &DoorSession::connectSpeed, "9600", nullptr, 0, "9600"},
-        {5, "2400 BPS", &DoorSession::connectSpeed, "2400 BPS", nullptr, 0, "2400 BPS"},
+        {5, "0", &DropFileRecord::connectSpeed, "LOCAL", nullptr, 0, "0"},
+        {5, "", &DropFileRecord::connectSpeed, "LOCAL", nullptr, 0, "0"},
+        {5, "LOCAL", &DropFileRecord::connectSpeed, "LOCAL", nullptr, 0, "0"},
+        {5, "0.4", &DropFileRecord::connectSpeed, "LOCAL", nullptr, 0, "0"},
+        {5, " 9600 ", &DropFileRecord::connectSpeed, "9600", nullptr, 0, "9600"},
+        {5, "2400 BPS", &DropFileRecord::connectSpeed, "2400 BPS", nullptr, 0, "2400 BPS"},
         // The ANSI switch goes back as it came.
-        {10, "true", nullptr, nullptr, &DoorSession::ansiOn, -1, "true"},
-        {10, "FALSE", nullptr, nullptr, &DoorSession::ansiOn, 0, "FALSE"},
-        {10, "TRUE!", nullptr, nullptr, &DoorSession::colorOn, 0, "TRUE!"},
+        {10, "true", nullptr, nullptr, nullptr, 0, "true", &DropFileRecord::ansiOn, true},
+        {10, "FALSE", nullptr, nullptr, nullptr, 0, "FALSE", &DropFileRecord::ansiOn, false},
+        {10, "TRUE!", nullptr, nullptr, nullptr, 0, "TRUE!", &DropFileRecord::colorOn, false},
         // Seconds after midnight as the logon time; the seconds go back.
-        {15, "30600", &DoorSession::logonTime, "8:30", nullptr, 0, "30600"},
-        {15, "32460", &DoorSession::logonTime, "9:01", nullptr, 0, "32460"},
-        {15, "86399", &DoorSession::logonTime, "23:59", nullptr, 0, "86399"},
-        {15, "", &DoorSession::logonTime, "0:00", nullptr, 0, "0"},
+        {15, "30600", &DropFileRecord::logonTime, "8:30", nullptr, 0, "30600"},
+        {15, "32460", &DropFileRecord::logonTime, "9:01", nullptr, 0, "32460"},
+        {15, "86399", &DropFileRecord::logonTime, "23:59", nullptr, 0, "86399"},
+        {15, "", &DropFileRecord::logonTime, "0:00", nullptr, 0, "0"},
         // Error correction: TRUE in any case, written back in capitals.
-        {21, "True", nullptr, nullptr, &DoorSession::errorCorrected, 1, "TRUE"},
-        {21, "FALSE", nullptr, nullptr, &DoorSession::errorCorrected, 0, "FALSE"},
-        {21, "YES", nullptr, nullptr, &DoorSession::errorCorrected, 0, "FALSE"},
-        {7, "45.5", nullptr, nullptr, &DoorSession::minutesGiven, 46, nullptr},
+        {21, "True", nullptr, nullptr, nullptr, 0, "TRUE", &DropFileRecord::errorCorrected, true},
+        {21, "FALSE", nullptr, nullptr, nullptr, 0, "FALSE", &DropFileRecord::errorCorrected, false},
+        {21, "YES", nullptr, nullptr, nullptr, 0, "FALSE", &DropFileRecord::errorCorrected, false},
+        {7, "45.5", nullptr, nullptr, &DropFileRecord::minutesGiven, 46, nullptr},
     };
     for (const Case& c : cases) {
         UseName("sfdoors.dat");
         PutLines(With(kFixture, c.line, c.text));
-        ReadSfdoorsDat();
+        ReadSfdoorsDat(session.dropFilePath, session.dropFile);
         if (c.textField) {
-            EXPECT_EQ(session.*c.textField, c.wantText) << c.line << " " << c.text;
+            EXPECT_EQ(session.dropFile.*c.textField, c.wantText) << c.line << " " << c.text;
         }
         if (c.integerField) {
-            EXPECT_EQ(session.*c.integerField, c.wantInteger) << c.line << " " << c.text;
+            EXPECT_EQ(session.dropFile.*c.integerField, c.wantInteger) << c.line << " " << c.text;
+        }
+        if (c.flagField) {
+            EXPECT_EQ(session.dropFile.*c.flagField, c.wantFlag) << c.line << " " << c.text;
         }
         if (c.written) {
-            WriteSfdoorsDat();
+            WriteSfdoorsDat(session.dropFilePath, session.dropFile);
             EXPECT_EQ(CrLfLine(c.line), c.written) << c.line << " " << c.text;
         }
     }
 }
 
-TEST_F(Sfdoors, OnlyExactlyOneIsWrittenAsErrorCorrected) {
-    PutLines(With(kFixture, 21, "FALSE"));
-    session.errorCorrected = -1;  // a FALSE line leaves the field as it was
-    ReadSfdoorsDat();
-    EXPECT_EQ(session.errorCorrected, -1);
-    WriteSfdoorsDat();
-    EXPECT_EQ(CrLfLine(21), "FALSE");
+// A FALSE line leaves the flag as it was, and the flag is what goes back.
+TEST_F(Sfdoors, AFalseLineLeavesErrorCorrectionAsItWas) {
+    for (bool before : {false, true}) {
+        UseName("sfdoors.dat");
+        PutLines(With(kFixture, 21, "FALSE"));
+        session.dropFile.errorCorrected = before;
+        ReadSfdoorsDat(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.errorCorrected, before);
+        WriteSfdoorsDat(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(CrLfLine(21), before ? "TRUE" : "FALSE");
+    }
 }
 
 TEST_F(Sfdoors, AShortFileIsASessionAndIsWrittenBackWithAllThirtyTwoLines) {
     std::vector<std::string> twenty(kFixture.begin(), kFixture.begin() + 20);
     PutLines(twenty);
     ReadAndLeave();
-    WriteSfdoorsDat();
+    WriteSfdoorsDat(session.dropFilePath, session.dropFile);
     std::vector<std::string> lines = ExpectedLines();
     lines.resize(20);
     for (const char* rest : {"FALSE", "", "", "0", "0", "0", "0", "0", "0", "0", "", ""}) lines.push_back(rest);
@@ -205,16 +217,16 @@ TEST_F(Sfdoors, AShortFileIsASessionAndIsWrittenBackWithAllThirtyTwoLines) {
     // No minimum length: 11 bytes are the caller's record number and first line, nothing else.
     UseName("sfdoors.dat");
     Put("1042\r\nEDNA\r");
-    ReadSfdoorsDat();
-    EXPECT_EQ(session.userRecord, 1042);
-    EXPECT_EQ(session.fullName, "EDNA");
-    EXPECT_EQ(session.connectSpeed, "LOCAL");
+    ReadSfdoorsDat(session.dropFilePath, session.dropFile);
+    EXPECT_EQ(session.dropFile.userRecord, 1042);
+    EXPECT_EQ(session.dropFile.fullName, "EDNA");
+    EXPECT_EQ(session.dropFile.connectSpeed, "LOCAL");
 
     UseName("sfdoors.dat");
     Put("");
-    ReadSfdoorsDat();
-    EXPECT_EQ(session.connectSpeed, "LOCAL");
-    WriteSfdoorsDat();
+    ReadSfdoorsDat(session.dropFilePath, session.dropFile);
+    EXPECT_EQ(session.dropFile.connectSpeed, "LOCAL");
+    WriteSfdoorsDat(session.dropFilePath, session.dropFile);
     EXPECT_EQ(Get(), "0\r\n\r\n\r\n\r\n0\r\n0\r\n0\r\n0\r\n\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n\r\n\r\n\r\n\r\n"
                      "FALSE\r\n\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n\r\n\r\n");
 }
@@ -223,17 +235,17 @@ TEST_F(Sfdoors, LongLinesAndJunkAreCarriedAsTheyCame) {
     std::string longCity(10000, 'C');
     PutLines(With(kFixture, 32, longCity));
     ReadAndLeave();
-    EXPECT_EQ(session.city, longCity);
-    WriteSfdoorsDat();
+    EXPECT_EQ(session.dropFile.city, longCity);
+    WriteSfdoorsDat(session.dropFilePath, session.dropFile);
     EXPECT_EQ(Get(), Joined(With(ExpectedLines(), 32, longCity)));
 
     UseName("sfdoors.dat");
     Put(BinaryJunk(4096));
-    ReadSfdoorsDat();
-    EXPECT_EQ(session.connectSpeed, "LOCAL");
-    EXPECT_EQ(session.userRecord, 0);
-    std::string password = session.password;
-    WriteSfdoorsDat();
+    ReadSfdoorsDat(session.dropFilePath, session.dropFile);
+    EXPECT_EQ(session.dropFile.connectSpeed, "LOCAL");
+    EXPECT_EQ(session.dropFile.userRecord, 0);
+    std::string password = session.dropFile.password;
+    WriteSfdoorsDat(session.dropFilePath, session.dropFile);
     EXPECT_EQ(CrLfLine(3), password);
     EXPECT_EQ(CrLfLine(33), "<none>");
 }
@@ -261,7 +273,7 @@ TEST_F(Sfdoors, BadFilesAreRunTimeErrorsAndChangeNothingOnDisk) {
     UseName("sfdoors.dat");
     std::filesystem::remove(file);
     EXPECT_EQ(ErrorOf(ReadSfdoorsDat), 53);
-    EXPECT_EQ(session.dropFileKind, 7);
+    EXPECT_EQ(session.dropFile.kind, 7);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ TEST_F(ShowTextTest, AnsiColorTableAndColourOff) {
     EXPECT_EQ(AnsiColor(9, 7).foreground + AnsiColor(9, 7).background, "\x1b[1;34;47m");
     EXPECT_EQ(AnsiColor(6, 4).foreground + AnsiColor(6, 4).background, "\x1b[0;33;41m");
     EXPECT_EQ(AnsiColor(16, 8).foreground + AnsiColor(16, 8).background, "\x1b[1;37;40m");
-    session.colorOn = 0;
+    session.dropFile.colorOn = false;
     EXPECT_EQ(AnsiColor(3, 1).foreground + AnsiColor(3, 1).background, "\x1b[1;37;40m");
 }
 
@@ -47,8 +47,8 @@ TEST_F(ShowTextTest, TranslationBlinkCentringAndForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.cursorRow = session.cursorColumn = 1;
-        session.ansiOn = int16_t(c.ansi);
-        session.colorOn = int16_t(c.colour);
+        session.dropFile.ansiOn = c.ansi != 0;
+        session.dropFile.colorOn = c.colour != 0;
         ShowText(c.text, c.foreground, 0, c.blink, 0, c.row, c.column, 0, c.center, 0);
         EXPECT_EQ(line->Received(), c.sent);
         EXPECT_EQ(session.cursorColumn, c.columnAfter);
@@ -96,7 +96,7 @@ TEST_F(ShowTextTest, ClearScreenFoldsTheBackground) {
     EXPECT_EQ(line->Received(), "\x1b[1;37;44m\x1b[2J\x1b[H");
     ClearScreen(40);
     EXPECT_EQ(line->Received(), "\x1b[1;37;40m\x1b[2J\x1b[H");
-    session.ansiOn = 0;
+    session.dropFile.ansiOn = false;
     ClearScreen(0);
     EXPECT_EQ(line->Received(), "\f");
     EXPECT_EQ(localScreen.cells[24][5].attr, 0x70);  // the status rows are black on white
@@ -108,7 +108,7 @@ TEST_F(ShowTextTest, MoveCursorBoundsAndSequences) {
     EXPECT_EQ(line->Received(), "");
     MoveCursor(23, 1, 0);
     EXPECT_EQ(line->Received(), "\x1b[23;1f\x1b[0m\x1b[1;37;40m\x1b[0K");
-    session.ansiOn = 0;
+    session.dropFile.ansiOn = false;
     MoveCursor(4, 2, 0);
     EXPECT_EQ(line->Received(), "");
     EXPECT_EQ(session.cursorRow, 4);
@@ -116,7 +116,7 @@ TEST_F(ShowTextTest, MoveCursorBoundsAndSequences) {
 }
 
 TEST_F(ShowTextTest, LocalSessionSendsNothing) {
-    session.localOnly = 1;
+    session.dropFile.localOnly = true;
     ShowText("x", 7);
     NewLines(2);
     ClearScreen(0);

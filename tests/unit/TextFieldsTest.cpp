@@ -82,11 +82,10 @@ TEST(TextFields, NumberAndFlagTexts) {
     EXPECT_EQ(SignedNumberText(0), " 0");
     EXPECT_EQ(SignedNumberText(-1), "-1");
 
-    EXPECT_EQ(YesNoFlag("Y"), -1);
-    for (const char* no : {"y", "N", "", "YES", " Y"}) EXPECT_EQ(YesNoFlag(no), 0) << no;
-    EXPECT_EQ(YesNoText(-1), "Y");
-    EXPECT_EQ(YesNoText(1), "N");
-    EXPECT_EQ(YesNoText(0), "N");
+    EXPECT_TRUE(YesNoFlag("Y"));
+    for (const char* no : {"y", "N", "", "YES", " Y"}) EXPECT_FALSE(YesNoFlag(no)) << no;
+    EXPECT_EQ(YesNoText(true), "Y");
+    EXPECT_EQ(YesNoText(false), "N");
 }
 
 TEST(TextFields, TrimsTakeBlanksOnlyAndSlicesTakeWhatThereIs) {

@@ -39,40 +39,43 @@ class Tribbs : public DropFileFolder {
 };
 
 TEST_F(Tribbs, ReadsEveryLineAndTheValuesTheFileLacks) {
-    session.sysopName = "Sam Sysop";  // from the configuration
+    session.dropFile.sysopName = "Sam Sysop";  // from the configuration
     PutLines(kFixture);
-    ReadTribbsSys();
+    ReadTribbsSys(session.dropFilePath, session.dropFile);
 
     ExpectFields<std::string>({
-        {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
-        {&DoorSession::firstName, "firstName", "EDNA"},
-        {&DoorSession::password, "password", "BRAMBLE"},
-        {&DoorSession::expertMode, "expertMode", "N"},
-        {&DoorSession::homePhone, "homePhone", "503-555-0142"},
-        {&DoorSession::city, "city", "HOLLOWAY FALLS, OR"},
-        {&DoorSession::birthDate, "birthDate", "04/11/61"},
-        {&DoorSession::connectSpeed, "connectSpeed", "19200"},
-        {&DoorSession::portSpeed, "portSpeed", "38400"},
-        {&DoorSession::tribbsLine15, "tribbsLine15", " Y"},
-        {&DoorSession::boardName, "boardName", "The Fenwold BBS "},
-        {&DoorSession::sysopName, "sysopName", "Orvel Tamsin"},
-        {&DoorSession::logonTime, "logonTime", "10:44"},
-        {&DoorSession::lastCallDate, "lastCallDate", "01-01-80"},
+        {&DropFileRecord::fullName, "fullName", "EDNA PRUSKE"},
+        {&DropFileRecord::firstName, "firstName", "EDNA"},
+        {&DropFileRecord::password, "password", "BRAMBLE"},
+        {&DropFileRecord::expertMode, "expertMode", "N"},
+        {&DropFileRecord::homePhone, "homePhone", "503-555-0142"},
+        {&DropFileRecord::city, "city", "HOLLOWAY FALLS, OR"},
+        {&DropFileRecord::birthDate, "birthDate", "04/11/61"},
+        {&DropFileRecord::connectSpeed, "connectSpeed", "19200"},
+        {&DropFileRecord::portSpeed, "portSpeed", "38400"},
+        {&DropFileRecord::tribbsLine15, "tribbsLine15", " Y"},
+        {&DropFileRecord::boardName, "boardName", "The Fenwold BBS "},
+        {&DropFileRecord::sysopName, "sysopName", "Orvel Tamsin"},
+        {&DropFileRecord::logonTime, "logonTime", "10:44"},
+        {&DropFileRecord::lastCallDate, "lastCallDate", "01-01-80"},
     });
 
     ExpectFields<int16_t>({
-        {&DoorSession::dropFileKind, "dropFileKind", 10},
-        {&DoorSession::userRecord, "userRecord", 1042},
-        {&DoorSession::ansiOn, "ansiOn", 0},
-        {&DoorSession::minutesGiven, "minutesGiven", 59},
-        {&DoorSession::node, "node", 3},
-        {&DoorSession::commPort, "commPort", 2},
-        {&DoorSession::errorCorrected, "errorCorrected", -1},
-        {&DoorSession::localDisplay, "localDisplay", -1},
-        {&DoorSession::logonMinute, "logonMinute", 644},
-        {&DoorSession::timesOn, "timesOn", 1},
+        {&DropFileRecord::userRecord, "userRecord", 1042},
+        {&DropFileRecord::minutesGiven, "minutesGiven", 59},
+        {&DropFileRecord::node, "node", 3},
+        {&DropFileRecord::commPort, "commPort", 2},
+        {&DropFileRecord::logonMinute, "logonMinute", 644},
+        {&DropFileRecord::timesOn, "timesOn", 1},
     });
-    EXPECT_EQ(session.securityLevel, 110);
+
+    ExpectFields<bool>({
+        {&DropFileRecord::ansiOn, "ansiOn", false},
+        {&DropFileRecord::errorCorrected, "errorCorrected", true},
+        {&DropFileRecord::localDisplay, "localDisplay", true},
+    });
+    EXPECT_EQ(session.dropFile.kind, 10);
+    EXPECT_EQ(session.dropFile.securityLevel, 110);
 }
 
 TEST_F(Tribbs, WritesBackWhatItReadWithTheMinutesLeftAndTheProbedAnsi) {
@@ -84,10 +87,10 @@ TEST_F(Tribbs, WritesBackWhatItReadWithTheMinutesLeftAndTheProbedAnsi) {
         for (bool probeFoundAnsi : {false, true}) {
             UseName("tribbs.sys");
             PutLines(kFixture, end);
-            ReadTribbsSys();
-            if (probeFoundAnsi) session.ansiOn = -1;
-            session.minutesLeft = 37;
-            WriteTribbsSys();
+            ReadTribbsSys(session.dropFilePath, session.dropFile);
+            if (probeFoundAnsi) session.dropFile.ansiOn = true;
+            session.dropFile.minutesLeft = 37;
+            WriteTribbsSys(session.dropFilePath, session.dropFile);
             EXPECT_EQ(Get(), before6 + (probeFoundAnsi ? "Y" : "N") + after6) << probeFoundAnsi << int(end[0]);
         }
     }
@@ -114,10 +117,10 @@ TEST_F(Tribbs, ASpeedOfZeroIsALocalLogin) {
     for (const Case& c : cases) {
         UseName("tribbs.sys");
         PutLines(With(With(kFixture, 13, c.line13), 14, c.line14));
-        ReadTribbsSys();
-        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.line13 << "|" << c.line14;
-        EXPECT_EQ(session.portSpeed, c.portSpeed) << c.line13 << "|" << c.line14;
-        WriteTribbsSys();
+        ReadTribbsSys(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.connectSpeed, c.connectSpeed) << c.line13 << "|" << c.line14;
+        EXPECT_EQ(session.dropFile.portSpeed, c.portSpeed) << c.line13 << "|" << c.line14;
+        WriteTribbsSys(session.dropFilePath, session.dropFile);
         EXPECT_EQ(CrLfLine(13), c.written13) << c.line13 << "|" << c.line14;
         EXPECT_EQ(CrLfLine(14), c.written14) << c.line13 << "|" << c.line14;
     }
@@ -127,21 +130,21 @@ TEST_F(Tribbs, FlagsAndNamesFromTheirLines) {
     struct Case {
         int line;
         const char* text;
-        int16_t DoorSession::*flag;
-        int16_t want;
+        bool DropFileRecord::*flag;
+        bool want;
         const char* written;
     } cases[] = {
-        {6, "Y", &DoorSession::ansiOn, -1, "Y"},   {6, " Y ", &DoorSession::ansiOn, -1, "Y"},
-        {6, "N", &DoorSession::ansiOn, 0, "N"},    {6, "YES", &DoorSession::ansiOn, 0, "N"},
-        {16, "Y", &DoorSession::errorCorrected, -1, "Y"}, {16, "y", &DoorSession::errorCorrected, 0, "N"},
-        {16, "", &DoorSession::errorCorrected, 0, "N"},
+        {6, "Y", &DropFileRecord::ansiOn, true, "Y"},   {6, " Y ", &DropFileRecord::ansiOn, true, "Y"},
+        {6, "N", &DropFileRecord::ansiOn, false, "N"},    {6, "YES", &DropFileRecord::ansiOn, false, "N"},
+        {16, "Y", &DropFileRecord::errorCorrected, true, "Y"}, {16, "y", &DropFileRecord::errorCorrected, false, "N"},
+        {16, "", &DropFileRecord::errorCorrected, false, "N"},
     };
     for (const Case& c : cases) {
         UseName("tribbs.sys");
         PutLines(With(kFixture, c.line, c.text));
-        ReadTribbsSys();
-        EXPECT_EQ(session.*c.flag, c.want) << c.line << " " << c.text;
-        WriteTribbsSys();
+        ReadTribbsSys(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.*c.flag, c.want) << c.line << " " << c.text;
+        WriteTribbsSys(session.dropFilePath, session.dropFile);
         EXPECT_EQ(CrLfLine(c.line), c.written) << c.line << " " << c.text;
     }
 
@@ -153,9 +156,9 @@ TEST_F(Tribbs, FlagsAndNamesFromTheirLines) {
     for (const Name& n : names) {
         UseName("tribbs.sys");
         PutLines(With(kFixture, 2, n.line2));
-        ReadTribbsSys();
-        EXPECT_EQ(session.firstName, n.firstName) << n.line2;
-        EXPECT_EQ(session.fullName, n.line2);
+        ReadTribbsSys(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.firstName, n.firstName) << n.line2;
+        EXPECT_EQ(session.dropFile.fullName, n.line2);
     }
 }
 
@@ -163,7 +166,7 @@ TEST_F(Tribbs, AFileShorterThanTwelveBytesStopsWithAMessage) {
     Put("1042\r\nEDNA ");  // 11 bytes
     int64_t before = clock.clock.MonotonicMs();
     try {
-        ReadTribbsSys();
+        ReadTribbsSys(session.dropFilePath, session.dropFile);
         ADD_FAILURE() << "no stop";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, 0);
@@ -173,19 +176,19 @@ TEST_F(Tribbs, AFileShorterThanTwelveBytesStopsWithAMessage) {
     EXPECT_EQ(localScreen.cells[0][0].attr, 0x0C);
     EXPECT_EQ(localScreen.row, 2);
     EXPECT_GE(clock.clock.MonotonicMs() - before, 2900);
-    EXPECT_EQ(session.dropFileKind, 10);
+    EXPECT_EQ(session.dropFile.kind, 10);
     EXPECT_EQ(Get(), "1042\r\nEDNA ");
 }
 
 TEST_F(Tribbs, AShortFileGivesEmptyValues) {
     PutLines({"1042", "EDNA PRUSKE", "BRAMBLE"});
-    ReadTribbsSys();
-    EXPECT_EQ(session.securityLevel, 0);
-    EXPECT_EQ(session.minutesGiven, 0);
-    EXPECT_EQ(session.node, 0);
-    EXPECT_EQ(session.connectSpeed, "");
-    EXPECT_EQ(session.sysopName, "");
-    WriteTribbsSys();
+    ReadTribbsSys(session.dropFilePath, session.dropFile);
+    EXPECT_EQ(session.dropFile.securityLevel, 0);
+    EXPECT_EQ(session.dropFile.minutesGiven, 0);
+    EXPECT_EQ(session.dropFile.node, 0);
+    EXPECT_EQ(session.dropFile.connectSpeed, "");
+    EXPECT_EQ(session.dropFile.sysopName, "");
+    WriteTribbsSys(session.dropFilePath, session.dropFile);
     EXPECT_EQ(Get(), "1042\r\nEDNA PRUSKE\r\nBRAMBLE\r\n0\r\n\r\nN\r\n0\r\n\r\n\r\n\r\n0\r\n0\r\n\r\n\r\n\r\nN\r\n\r\n\r\n");
 }
 
@@ -211,7 +214,7 @@ TEST_F(Tribbs, BinaryJunkAndLongLinesGoBackAsTheyCame) {
         UseName("tribbs.sys");
         Put(c.bytes);
         ASSERT_EQ(ErrorOf(ReadTribbsSys), 0) << c.what;
-        WriteTribbsSys();
+        WriteTribbsSys(session.dropFilePath, session.dropFile);
         EXPECT_EQ(Get(), c.want) << c.what;
     }
 }

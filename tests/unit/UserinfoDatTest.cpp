@@ -59,21 +59,16 @@ class UserInfo : public DropFileFolder {
     }
     // Start-up's order: the DOOR.SYS beside it, then the USERINFO.DAT named by the path.
     void ReadBoth() {
-        std::string configured = session.dropFilePath;
-        session.dropFilePath = DoorSysBeside(configured);
-        ReadDoorSys();
-        session.dropFilePath = configured;
-        ReadUserInfo();
+        ReadDoorSysBeside(session.dropFilePath, session.dropFile);
+        ReadUserInfo(session.dropFilePath, session.dropFile);
     }
     // The end's: only the DOOR.SYS beside it goes back.
     void WriteBack() {
-        const DropFileFormat* format = DropFileFormatOfKind(session.dropFileKind);
+        const DropFileFormat* format = DropFileFormatOfKind(session.dropFile.kind);
         ASSERT_NE(format, nullptr);
         ASSERT_TRUE(format->doorSysBeside);
-        std::string configured = session.dropFilePath;
-        session.dropFilePath = DoorSysBeside(configured);
-        format->write();
-        session.dropFilePath = configured;
+        ASSERT_EQ(format->write, WriteDoorSys);
+        WriteDoorSysBeside(session.dropFilePath, session.dropFile);
     }
     std::string DoorSysNow() const {
         std::ifstream in(doorSysFile, std::ios::binary);
@@ -87,22 +82,22 @@ class UserInfo : public DropFileFolder {
 TEST_F(UserInfo, ItsValuesReplaceTheDoorSysOnesAndGoBackThroughIt) {
     PutLines(kFixture);
     ReadBoth();
-    EXPECT_EQ(session.dropFileKind, 8);
-    EXPECT_EQ(session.fullName, "EDNA M. PRUSKE");
-    EXPECT_EQ(session.connectSpeed, "14400");
-    EXPECT_EQ(session.doorSysLine39, "MNP");
-    EXPECT_EQ(session.errorCorrected, 1);
-    EXPECT_EQ(session.logonTime, "14:05");
-    EXPECT_EQ(session.logonMinute, 845);
-    EXPECT_EQ(session.minutesGiven, 45);
-    EXPECT_EQ(session.alias, "Wrenfeather");
-    EXPECT_EQ(session.lastFileScanDate, "12/24/91");
+    EXPECT_EQ(session.dropFile.kind, 8);
+    EXPECT_EQ(session.dropFile.fullName, "EDNA M. PRUSKE");
+    EXPECT_EQ(session.dropFile.connectSpeed, "14400");
+    EXPECT_EQ(session.dropFile.doorSysLine39, "MNP");
+    EXPECT_TRUE(session.dropFile.errorCorrected);
+    EXPECT_EQ(session.dropFile.logonTime, "14:05");
+    EXPECT_EQ(session.dropFile.logonMinute, 845);
+    EXPECT_EQ(session.dropFile.minutesGiven, 45);
+    EXPECT_EQ(session.dropFile.alias, "Wrenfeather");
+    EXPECT_EQ(session.dropFile.lastFileScanDate, "12/24/91");
     // What USERINFO.DAT does not hold stays as DOOR.SYS gave it.
-    EXPECT_EQ(session.city, "HOLLOWAY FALLS, OR");
-    EXPECT_EQ(session.commPort, 1);
-    EXPECT_EQ(session.doorSysBaud, "19200");
+    EXPECT_EQ(session.dropFile.city, "HOLLOWAY FALLS, OR");
+    EXPECT_EQ(session.dropFile.commPort, 1);
+    EXPECT_EQ(session.dropFile.doorSysBaud, "19200");
 
-    session.minutesLeft = 37;
+    session.dropFile.minutesLeft = 37;
     WriteBack();
     std::vector<std::string> want = DoorSysFixture();
     want[9] = "EDNA M. PRUSKE";
@@ -132,13 +127,13 @@ TEST_F(UserInfo, MissingLinesEmptyWhatDoorSysGave) {
         UseName("userinfo.dat");
         Put(c.bytes);
         ReadBoth();
-        EXPECT_EQ(session.fullName, c.fullName) << c.what;
-        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.what;
-        EXPECT_EQ(session.logonTime, "") << c.what;
-        EXPECT_EQ(session.logonMinute, 0) << c.what;
-        EXPECT_EQ(session.minutesGiven, 0) << c.what;
-        EXPECT_EQ(session.alias, "") << c.what;
-        EXPECT_EQ(session.lastFileScanDate, "") << c.what;
+        EXPECT_EQ(session.dropFile.fullName, c.fullName) << c.what;
+        EXPECT_EQ(session.dropFile.connectSpeed, c.connectSpeed) << c.what;
+        EXPECT_EQ(session.dropFile.logonTime, "") << c.what;
+        EXPECT_EQ(session.dropFile.logonMinute, 0) << c.what;
+        EXPECT_EQ(session.dropFile.minutesGiven, 0) << c.what;
+        EXPECT_EQ(session.dropFile.alias, "") << c.what;
+        EXPECT_EQ(session.dropFile.lastFileScanDate, "") << c.what;
         EXPECT_EQ(Get(), c.bytes) << c.what;
     }
 }
@@ -147,21 +142,21 @@ TEST_F(UserInfo, LogonTimeAndErrorCorrectionLines) {
     struct Case {
         const char* line5;
         const char* line6;
-        int16_t errorCorrected;
+        bool errorCorrected;
         const char* logonTime;
         int16_t logonMinute;
     } cases[] = {
-        {"Y", "14:05", 1, "14:05", 845},     {" Y ", " 23:59:59 ", 1, "23:59", 1439},
-        {"y", "9:05 am", 0, "9:05", 545},    {"N", "00:00", 0, "00:00", 0},
-        {"YES", "", 0, "", 0},               {"", "1405", 0, "1405", 845},
+        {"Y", "14:05", true, "14:05", 845},     {" Y ", " 23:59:59 ", true, "23:59", 1439},
+        {"y", "9:05 am", false, "9:05", 545},    {"N", "00:00", false, "00:00", 0},
+        {"YES", "", false, "", 0},               {"", "1405", false, "1405", 845},
     };
     for (const Case& c : cases) {
         UseName("userinfo.dat");
         PutLines(With(With(kFixture, 5, c.line5), 6, c.line6));
-        ReadUserInfo();
-        EXPECT_EQ(session.errorCorrected, c.errorCorrected) << c.line5;
-        EXPECT_EQ(session.logonTime, c.logonTime) << c.line6;
-        EXPECT_EQ(session.logonMinute, c.logonMinute) << c.line6;
+        ReadUserInfo(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.errorCorrected, c.errorCorrected) << c.line5;
+        EXPECT_EQ(session.dropFile.logonTime, c.logonTime) << c.line6;
+        EXPECT_EQ(session.dropFile.logonMinute, c.logonMinute) << c.line6;
     }
 }
 
@@ -169,16 +164,16 @@ TEST_F(UserInfo, JunkLongLinesAndBadNumbers) {
     // Binary junk: CR and LF cut it into lines, none of which holds a number.
     Put(BinaryJunk(256 * 40));
     ASSERT_EQ(ErrorOf(ReadUserInfo), 0);
-    EXPECT_EQ(session.fullName, std::string("\0\1\2\3\4\5\6\7\x08\x09", 10));
-    EXPECT_EQ(session.connectSpeed, "\x0b\x0c");
-    EXPECT_EQ(session.errorCorrected, 0);
-    EXPECT_EQ(session.minutesGiven, 0);
-    EXPECT_EQ(session.alias.size(), 252u);
+    EXPECT_EQ(session.dropFile.fullName, std::string("\0\1\2\3\4\5\6\7\x08\x09", 10));
+    EXPECT_EQ(session.dropFile.connectSpeed, "\x0b\x0c");
+    EXPECT_FALSE(session.dropFile.errorCorrected);
+    EXPECT_EQ(session.dropFile.minutesGiven, 0);
+    EXPECT_EQ(session.dropFile.alias.size(), 252u);
 
     UseName("userinfo.dat");
     PutLines(With(kFixture, 15, std::string(10000, 'a')));
     ASSERT_EQ(ErrorOf(ReadUserInfo), 0);
-    EXPECT_EQ(session.alias, std::string(10000, 'a'));
+    EXPECT_EQ(session.dropFile.alias, std::string(10000, 'a'));
 
     struct Case {
         const char* what;
@@ -196,7 +191,7 @@ TEST_F(UserInfo, JunkLongLinesAndBadNumbers) {
     }
     std::filesystem::remove(file);
     EXPECT_EQ(ErrorOf(ReadUserInfo), 53);
-    EXPECT_EQ(session.dropFileKind, 8);
+    EXPECT_EQ(session.dropFile.kind, 8);
     EXPECT_EQ(DoorSysNow(), doorSysBytes);
 }
 

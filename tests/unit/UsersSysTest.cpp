@@ -44,7 +44,7 @@ class UsersSys : public PcboardNode {
     }
     int ReadError() {
         try {
-            ReadUsersSys();
+            ReadUsersSys(session.dropFilePath, session.dropFile);
         } catch (const DoorError& e) {
             return e.number;
         }
@@ -54,32 +54,32 @@ class UsersSys : public PcboardNode {
 
 TEST_F(UsersSys, TakesTheAccountFromUsersSysAndTheLineFromPcboardSys) {
     WriteAll();
-    ReadUsersSys();
+    ReadUsersSys(session.dropFilePath, session.dropFile);
     struct Field {
         const char* name;
         std::string got, want;
     } fields[] = {
-        {"dropFileKind", std::to_string(session.dropFileKind), "2"},
-        {"fullName", session.fullName, "EDNA M PRUSKE"},
-        {"firstName", session.firstName, "EDNA"},
-        {"languageExt", session.languageExt, ""},
-        {"connectSpeed", session.connectSpeed, "14400"},
-        {"minutesGiven", std::to_string(session.minutesGiven), "45"},
-        {"lastCallDate", session.lastCallDate, "11-30-92"},
-        {"protocol", session.protocol, "Z"},
-        {"securityLevel", std::to_string(session.securityLevel), "120"},
-        {"timesOn", std::to_string(session.timesOn), "348"},
-        {"pageLength", std::to_string(session.pageLength), "23"},
-        {"uploads", std::to_string(session.uploads), "18"},
-        {"downloads", std::to_string(session.downloads), "2211"},
-        {"usersSysLong154", std::to_string(session.usersSysLong154), "123456789"},
-        {"elapsedToday", std::to_string(session.elapsedToday), "25"},
-        {"usersSysWord226", std::to_string(session.usersSysWord226), "-7"},
-        {"usersSysLong228", std::to_string(session.usersSysLong228), "-2"},
-        {"usersSysLong232", std::to_string(session.usersSysLong232), "70000"},
-        {"usersSysByte236", std::to_string(session.usersSysByte236), "233"},
-        {"usersSysWord250", std::to_string(session.usersSysWord250), "-3"},
-        {"messagesLeft", std::to_string(session.messagesLeft), "12"},
+        {"dropFileKind", std::to_string(session.dropFile.kind), "2"},
+        {"fullName", session.dropFile.fullName, "EDNA M PRUSKE"},
+        {"firstName", session.dropFile.firstName, "EDNA"},
+        {"languageExt", session.dropFile.languageExt, ""},
+        {"connectSpeed", session.dropFile.connectSpeed, "14400"},
+        {"minutesGiven", std::to_string(session.dropFile.minutesGiven), "45"},
+        {"lastCallDate", session.dropFile.lastCallDate, "11-30-92"},
+        {"protocol", session.dropFile.protocol, "Z"},
+        {"securityLevel", std::to_string(session.dropFile.securityLevel), "120"},
+        {"timesOn", std::to_string(session.dropFile.timesOn), "348"},
+        {"pageLength", std::to_string(session.dropFile.pageLength), "23"},
+        {"uploads", std::to_string(session.dropFile.uploads), "18"},
+        {"downloads", std::to_string(session.dropFile.downloads), "2211"},
+        {"usersSysLong154", std::to_string(session.dropFile.usersSysLong154), "123456789"},
+        {"elapsedToday", std::to_string(session.dropFile.elapsedToday), "25"},
+        {"usersSysWord226", std::to_string(session.dropFile.usersSysWord226), "-7"},
+        {"usersSysLong228", std::to_string(session.dropFile.usersSysLong228), "-2"},
+        {"usersSysLong232", std::to_string(session.dropFile.usersSysLong232), "70000"},
+        {"usersSysByte236", std::to_string(session.dropFile.usersSysByte236), "233"},
+        {"usersSysWord250", std::to_string(session.dropFile.usersSysWord250), "-3"},
+        {"messagesLeft", std::to_string(session.dropFile.messagesLeft), "12"},
     };
     for (const Field& f : fields) EXPECT_EQ(f.got, f.want) << f.name;
 }
@@ -87,12 +87,12 @@ TEST_F(UsersSys, TakesTheAccountFromUsersSysAndTheLineFromPcboardSys) {
 TEST_F(UsersSys, WritesBothFilesBackWithOnlyTheDoorsBytesChanged) {
     pcbSys += "pcb tail";
     WriteAll();
-    ReadUsersSys();
+    ReadUsersSys(session.dropFilePath, session.dropFile);
     // Sysop next, page bell off, alarm on, a level more, ten minutes more; the clock stands at 10:44.
     for (uint16_t key : {kAltN, kF4, kF7, kRight, kUp, kUp}) SysopKey(key);
     StatusLine(2);
-    ASSERT_EQ(session.minutesLeft, 55);
-    WriteUsersSys();
+    ASSERT_EQ(session.dropFile.minutesLeft, 55);
+    WriteUsersSys(session.dropFilePath, session.dropFile);
 
     Layout pcb = PcboardSysLayout();  // the language bytes 80-83 stay as read
     pcb.Text(0, "-1").Text(2, " 0").Text(4, " 0").Text(6, "-1").Text(8, "N").Text(11, "Y").Text(12, "U");
@@ -112,19 +112,19 @@ TEST_F(UsersSys, WritesBothFilesBackWithOnlyTheDoorsBytesChanged) {
 
 TEST_F(UsersSys, ValuesBeyondTheirFields) {
     WriteAll();
-    ReadUsersSys();
-    session.securityLevel = 40000;  // only the low 16 bits have a place
-    WriteUsersSys();
+    ReadUsersSys(session.dropFilePath, session.dropFile);
+    session.dropFile.securityLevel = 40000;  // only the low 16 bits have a place
+    WriteUsersSys(session.dropFilePath, session.dropFile);
     EXPECT_EQ(ReadBytes("users.sys").substr(145, 2), Bytes({0x40, 0x9C}));
 
     // Minutes today that no longer fit: neither file is touched.
     WriteAll();
-    ReadUsersSys();
-    session.elapsedToday = 32760;
-    session.timeAdjust = 10;
-    session.sysopFlag = "X";
+    ReadUsersSys(session.dropFilePath, session.dropFile);
+    session.dropFile.elapsedToday = 32760;
+    session.dropFile.timeAdjust = 10;
+    session.dropFile.sysopFlag = "X";
     try {
-        WriteUsersSys();
+        WriteUsersSys(session.dropFilePath, session.dropFile);
         ADD_FAILURE() << "no error";
     } catch (const DoorError& e) {
         EXPECT_EQ(e.number, 6);
@@ -136,11 +136,11 @@ TEST_F(UsersSys, ValuesBeyondTheirFields) {
 TEST_F(UsersSys, AShortUsersSysCountsZerosAndIsWrittenWhole) {
     usersSys = "0123456789";
     WriteAll();
-    ReadUsersSys();
-    EXPECT_EQ(session.fullName, "");
-    EXPECT_EQ(session.securityLevel, 0);
-    EXPECT_EQ(session.firstName, "EDNA");
-    WriteUsersSys();
+    ReadUsersSys(session.dropFilePath, session.dropFile);
+    EXPECT_EQ(session.dropFile.fullName, "");
+    EXPECT_EQ(session.dropFile.securityLevel, 0);
+    EXPECT_EQ(session.dropFile.firstName, "EDNA");
+    WriteUsersSys(session.dropFilePath, session.dropFile);
 
     std::string want = "0123456789" + std::string(248, '\0');
     want[39] = 1;
@@ -153,7 +153,7 @@ TEST_F(UsersSys, AShortPcboardSysBesideStopsWithAMessage) {
     WriteAll();
     int64_t before = clock.clock.MonotonicMs();
     try {
-        ReadUsersSys();
+        ReadUsersSys(session.dropFilePath, session.dropFile);
         ADD_FAILURE() << "no stop";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, 0);
@@ -161,7 +161,7 @@ TEST_F(UsersSys, AShortPcboardSysBesideStopsWithAMessage) {
     EXPECT_EQ(LocalRowText(1), Padded("Error reading PCBOARD.SYS", 80));
     EXPECT_GE(clock.clock.MonotonicMs() - before, 3900);
     EXPECT_LT(clock.clock.MonotonicMs() - before, 4900);
-    EXPECT_EQ(session.dropFileKind, 2);
+    EXPECT_EQ(session.dropFile.kind, 2);
     EXPECT_EQ(ReadBytes("pcboard.sys"), pcbSys);
     EXPECT_EQ(ReadBytes("users.sys"), usersSys);
     EXPECT_EQ(line->Received(), "");
