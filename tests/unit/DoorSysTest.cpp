@@ -1,15 +1,11 @@
 // DOOR.SYS read into the session record and written back, byte for byte, and its failure paths.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
-#include "FakeClock.h"
+#include "DropFileFolder.h"
 #include "SessionFields.h"
-#include "console/LocalScreen.h"
 #include "dropfiles/DropFiles.h"
 #include "errors/Endings.h"
 #include "session/DoorSession.h"
@@ -76,122 +72,84 @@ const std::vector<std::string> kFixture = {
     "a line of some other door",  // 53
 };
 
-std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + end;
-    return bytes;
-}
-
-class DoorSys : public ::testing::Test {
+class DoorSys : public DropFileFolder {
   protected:
-    void SetUp() override {
-        ResetSession();
-        ResetLocalScreen();
-        std::string pattern = (fs::temp_directory_path() / "doorsys.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        // The BBS wrote the file in lower case; the configured path is in upper case, as start-up leaves it.
-        file = dir / "door.sys";
-        session.dropFilePath = (dir / "DOOR.SYS").string();
-    }
-    void TearDown() override {
-        fs::remove_all(dir);
-        ResetSession();
-    }
-    void Put(const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
-    void PutLines(const std::vector<std::string>& lines, const std::string& end = "\r\n") { Put(Joined(lines, end)); }
-    std::vector<std::string> FixtureWith(int line, const std::string& text) {
-        std::vector<std::string> lines = kFixture;
-        lines[size_t(line) - 1] = text;
-        return lines;
-    }
-    std::string Get() {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    // The DoorError number ReadDoorSys throws, or 0.
-    int ReadError() {
-        try {
-            ReadDoorSys();
-        } catch (const DoorError& e) {
-            return e.number;
-        }
-        return 0;
-    }
-
-    FakeClockScope clock;
-    fs::path dir, file;
+    DoorSys() : DropFileFolder("door.sys") {}
+    static std::vector<std::string> FixtureWith(int line, const std::string& text) { return With(kFixture, line, text); }
 };
 
 TEST_F(DoorSys, ReadsEveryLineIntoItsField) {
     PutLines(kFixture);
-    ReadDoorSys();
+    ReadDoorSys(session.dropFilePath, session.dropFile);
 
     ExpectFields<std::string>({
-        {&DoorSession::portName, "portName", "COM2:"},
-        {&DoorSession::doorSysBaud, "doorSysBaud", "19200"},
-        {&DoorSession::connectSpeed, "connectSpeed", "19200"},
-        {&DoorSession::portSpeed, "portSpeed", "38400"},
-        {&DoorSession::fullName, "fullName", "EDNA PRUSKE"},
-        {&DoorSession::city, "city", "HOLLOWAY FALLS, OR"},
-        {&DoorSession::homePhone, "homePhone", "503-555-0142"},
-        {&DoorSession::dataPhone, "dataPhone", "503-555-0199"},
-        {&DoorSession::password, "password", "BRAMBLE"},
-        {&DoorSession::lastCallDate, "lastCallDate", "12-21-91"},
-        {&DoorSession::secondsLeftText, "secondsLeftText", "3540"},
-        {&DoorSession::graphicsMode, "graphicsMode", "GR"},
-        {&DoorSession::expertMode, "expertMode", "N"},
-        {&DoorSession::conferenceList, "conferenceList", "1,2,5,9"},
-        {&DoorSession::conference, "conference", "5"},
-        {&DoorSession::expirationDate, "expirationDate", "12/31/99"},
-        {&DoorSession::protocol, "protocol", "Z"},
-        {&DoorSession::birthDate, "birthDate", "04/11/61"},
-        {&DoorSession::mainDirPath, "mainDirPath", "C:\\BBS\\MAIN\\"},
-        {&DoorSession::genDirPath, "genDirPath", "C:\\BBS\\GEN\\"},
-        {&DoorSession::doorSysSysopName, "doorSysSysopName", "Orvel Tamsin"},
-        {&DoorSession::alias, "alias", "Bramblecat"},
-        {&DoorSession::eventTime, "eventTime", "02:30"},
-        {&DoorSession::doorSysLine39, "doorSysLine39", "N"},
-        {&DoorSession::doorSysLine40, "doorSysLine40", "7"},
-        {&DoorSession::lastFileScanDate, "lastFileScanDate", "12/20/91"},
-        {&DoorSession::logonTime, "logonTime", "14:05"},
-        {&DoorSession::lastCallTime, "lastCallTime", "21:17"},
-        {&DoorSession::comment, "comment", "Prefers ZModem"},
+        {&DropFileRecord::portName, "portName", "COM2:"},
+        {&DropFileRecord::doorSysBaud, "doorSysBaud", "19200"},
+        {&DropFileRecord::connectSpeed, "connectSpeed", "19200"},
+        {&DropFileRecord::portSpeed, "portSpeed", "38400"},
+        {&DropFileRecord::fullName, "fullName", "EDNA PRUSKE"},
+        {&DropFileRecord::city, "city", "HOLLOWAY FALLS, OR"},
+        {&DropFileRecord::homePhone, "homePhone", "503-555-0142"},
+        {&DropFileRecord::dataPhone, "dataPhone", "503-555-0199"},
+        {&DropFileRecord::password, "password", "BRAMBLE"},
+        {&DropFileRecord::lastCallDate, "lastCallDate", "12-21-91"},
+        {&DropFileRecord::secondsLeftText, "secondsLeftText", "3540"},
+        {&DropFileRecord::graphicsMode, "graphicsMode", "GR"},
+        {&DropFileRecord::expertMode, "expertMode", "N"},
+        {&DropFileRecord::conferenceList, "conferenceList", "1,2,5,9"},
+        {&DropFileRecord::conference, "conference", "5"},
+        {&DropFileRecord::expirationDate, "expirationDate", "12/31/99"},
+        {&DropFileRecord::protocol, "protocol", "Z"},
+        {&DropFileRecord::birthDate, "birthDate", "04/11/61"},
+        {&DropFileRecord::mainDirPath, "mainDirPath", "C:\\BBS\\MAIN\\"},
+        {&DropFileRecord::genDirPath, "genDirPath", "C:\\BBS\\GEN\\"},
+        {&DropFileRecord::doorSysSysopName, "doorSysSysopName", "Orvel Tamsin"},
+        {&DropFileRecord::alias, "alias", "Bramblecat"},
+        {&DropFileRecord::eventTime, "eventTime", "02:30"},
+        {&DropFileRecord::doorSysLine39, "doorSysLine39", "N"},
+        {&DropFileRecord::doorSysLine40, "doorSysLine40", "7"},
+        {&DropFileRecord::lastFileScanDate, "lastFileScanDate", "12/20/91"},
+        {&DropFileRecord::logonTime, "logonTime", "14:05"},
+        {&DropFileRecord::lastCallTime, "lastCallTime", "21:17"},
+        {&DropFileRecord::comment, "comment", "Prefers ZModem"},
     });
 
     ExpectFields<int16_t>({
-        {&DoorSession::dropFileKind, "dropFileKind", 3},
-        {&DoorSession::commPort, "commPort", 2},
-        {&DoorSession::localOnly, "localOnly", 0},
-        {&DoorSession::doorSysParity, "doorSysParity", 8},
-        {&DoorSession::node, "node", 3},
-        {&DoorSession::localDisplay, "localDisplay", -1},
-        {&DoorSession::printerOn, "printerOn", 0},
-        {&DoorSession::pageBell, "pageBell", -1},
-        {&DoorSession::callerAlarm, "callerAlarm", 0},
-        {&DoorSession::timesOn, "timesOn", 347},
-        {&DoorSession::minutesGiven, "minutesGiven", 59},
-        {&DoorSession::colorOn, "colorOn", -1},
-        {&DoorSession::pageLength, "pageLength", 23},
-        {&DoorSession::userRecord, "userRecord", 1042},
-        {&DoorSession::errorCorrected, "errorCorrected", 1},
-        {&DoorSession::defaultColor, "defaultColor", 7},
-        {&DoorSession::timeCredits, "timeCredits", 0},
-        {&DoorSession::logonMinute, "logonMinute", 845},
-        {&DoorSession::maxDailyFiles, "maxDailyFiles", 9999},
-        {&DoorSession::doorsOpened, "doorsOpened", 12},
-        {&DoorSession::messagesLeft, "messagesLeft", 4},
+        {&DropFileRecord::commPort, "commPort", 2},
+        {&DropFileRecord::doorSysParity, "doorSysParity", 8},
+        {&DropFileRecord::node, "node", 3},
+        {&DropFileRecord::timesOn, "timesOn", 347},
+        {&DropFileRecord::minutesGiven, "minutesGiven", 59},
+        {&DropFileRecord::pageLength, "pageLength", 23},
+        {&DropFileRecord::userRecord, "userRecord", 1042},
+        {&DropFileRecord::defaultColor, "defaultColor", 7},
+        {&DropFileRecord::timeCredits, "timeCredits", 0},
+        {&DropFileRecord::logonMinute, "logonMinute", 845},
+        {&DropFileRecord::maxDailyFiles, "maxDailyFiles", 9999},
+        {&DropFileRecord::doorsOpened, "doorsOpened", 12},
+        {&DropFileRecord::messagesLeft, "messagesLeft", 4},
     });
 
+    ExpectFields<bool>({
+        {&DropFileRecord::localOnly, "localOnly", false},
+        {&DropFileRecord::localDisplay, "localDisplay", true},
+        {&DropFileRecord::printerOn, "printerOn", false},
+        {&DropFileRecord::pageBell, "pageBell", true},
+        {&DropFileRecord::callerAlarm, "callerAlarm", false},
+        {&DropFileRecord::colorOn, "colorOn", true},
+        {&DropFileRecord::errorCorrected, "errorCorrected", true},
+    });
+    EXPECT_EQ(session.dropFile.kind, 3);
+
     ExpectFields<int32_t>({
-        {&DoorSession::securityLevel, "securityLevel", 110},
-        {&DoorSession::uploads, "uploads", 17},
-        {&DoorSession::downloads, "downloads", 2210},
-        {&DoorSession::downloadedTodayK, "downloadedTodayK", 350},
-        {&DoorSession::dailyDownloadLimitK, "dailyDownloadLimitK", 2000},
-        {&DoorSession::filesDownloadedToday, "filesDownloadedToday", 2},
-        {&DoorSession::uploadTotalK, "uploadTotalK", 513},
-        {&DoorSession::downloadTotalK, "downloadTotalK", 40960},
+        {&DropFileRecord::securityLevel, "securityLevel", 110},
+        {&DropFileRecord::uploads, "uploads", 17},
+        {&DropFileRecord::downloads, "downloads", 2210},
+        {&DropFileRecord::downloadedTodayK, "downloadedTodayK", 350},
+        {&DropFileRecord::dailyDownloadLimitK, "dailyDownloadLimitK", 2000},
+        {&DropFileRecord::filesDownloadedToday, "filesDownloadedToday", 2},
+        {&DropFileRecord::uploadTotalK, "uploadTotalK", 513},
+        {&DropFileRecord::downloadTotalK, "downloadTotalK", 40960},
     });
 }
 
@@ -213,9 +171,9 @@ std::string ExpectedWriteBack() { return Joined(ExpectedLines(), "\r\n"); }
 
 TEST_F(DoorSys, WritesBackWhatItReadWithTheMinutesLeft) {
     PutLines(kFixture);
-    ReadDoorSys();
-    session.minutesLeft = 37;
-    WriteDoorSys();
+    ReadDoorSys(session.dropFilePath, session.dropFile);
+    session.dropFile.minutesLeft = 37;
+    WriteDoorSys(session.dropFilePath, session.dropFile);
     EXPECT_EQ(Get(), ExpectedWriteBack());
     EXPECT_FALSE(fs::exists(dir / "DOOR.SYS"));
 }
@@ -231,9 +189,9 @@ TEST_F(DoorSys, SecondsLeftGoBackWithTheMinutesLeft) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line18);
         PutLines(FixtureWith(18, c.line18));
-        ReadDoorSys();
-        session.minutesLeft = c.minutesLeft;
-        WriteDoorSys();
+        ReadDoorSys(session.dropFilePath, session.dropFile);
+        session.dropFile.minutesLeft = c.minutesLeft;
+        WriteDoorSys(session.dropFilePath, session.dropFile);
         std::vector<std::string> lines = ExpectedLines();
         lines[17] = c.written18;
         lines[18] = std::to_string(c.minutesLeft);
@@ -243,14 +201,13 @@ TEST_F(DoorSys, SecondsLeftGoBackWithTheMinutesLeft) {
 
 TEST_F(DoorSys, ReadsLfOnlyAndCrOnlyFilesAlike) {
     for (const char* end : {"\n", "\r"}) {
-        ResetSession();
-        session.dropFilePath = (dir / "DOOR.SYS").string();
+        UseName("door.sys");
         PutLines(kFixture, end);
-        ReadDoorSys();
-        EXPECT_EQ(session.fullName, "EDNA PRUSKE") << int(end[0]);
-        EXPECT_EQ(session.messagesLeft, 4) << int(end[0]);
-        session.minutesLeft = 37;
-        WriteDoorSys();
+        ReadDoorSys(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.fullName, "EDNA PRUSKE") << int(end[0]);
+        EXPECT_EQ(session.dropFile.messagesLeft, 4) << int(end[0]);
+        session.dropFile.minutesLeft = 37;
+        WriteDoorSys(session.dropFilePath, session.dropFile);
         EXPECT_EQ(Get(), ExpectedWriteBack()) << int(end[0]);
     }
 }
@@ -260,26 +217,25 @@ TEST_F(DoorSys, OnlyTheFourComPortsMakeARemoteCaller) {
     struct Case {
         const char* line1;
         int16_t commPort;
-        int16_t localOnly;
+        bool localOnly;
         const char* connectSpeed;
     } cases[] = {
-        {"COM1:", 1, 0, "19200"}, {"COM4:", 4, 0, "19200"},   {" COM3: ", 3, 0, "19200"},
-        {"COM0:", 0, 1, "LOCAL"}, {"com2:", 2, 0, "19200"},   {"Com4:", 4, 0, "19200"},
-        {"com0:", 0, 1, "LOCAL"}, {"COM2", 0, 1, "LOCAL"},
-        {"COM5:", 0, 1, "LOCAL"}, {"LOCAL", 0, 1, "LOCAL"},   {"", 0, 1, "LOCAL"},
+        {"COM1:", 1, false, "19200"}, {"COM4:", 4, false, "19200"},   {" COM3: ", 3, false, "19200"},
+        {"COM0:", 0, true, "LOCAL"}, {"com2:", 2, false, "19200"},   {"Com4:", 4, false, "19200"},
+        {"com0:", 0, true, "LOCAL"}, {"COM2", 0, true, "LOCAL"},
+        {"COM5:", 0, true, "LOCAL"}, {"LOCAL", 0, true, "LOCAL"},   {"", 0, true, "LOCAL"},
     };
     for (const Case& c : cases) {
-        ResetSession();
-        session.dropFilePath = (dir / "DOOR.SYS").string();
+        UseName("door.sys");
         PutLines(FixtureWith(1, c.line1));
-        ReadDoorSys();
-        EXPECT_EQ(session.commPort, c.commPort) << c.line1;
-        EXPECT_EQ(session.localOnly, c.localOnly) << c.line1;
-        EXPECT_EQ(session.connectSpeed, c.connectSpeed) << c.line1;
-        EXPECT_EQ(session.doorSysBaud, "19200") << c.line1;
+        ReadDoorSys(session.dropFilePath, session.dropFile);
+        EXPECT_EQ(session.dropFile.commPort, c.commPort) << c.line1;
+        EXPECT_EQ(session.dropFile.localOnly, c.localOnly) << c.line1;
+        EXPECT_EQ(session.dropFile.connectSpeed, c.connectSpeed) << c.line1;
+        EXPECT_EQ(session.dropFile.doorSysBaud, "19200") << c.line1;
     }
     // A local login's port name goes back as it came.
-    WriteDoorSys();
+    WriteDoorSys(session.dropFilePath, session.dropFile);
     EXPECT_EQ(Get().substr(0, 2), "\r\n");
 }
 
@@ -287,53 +243,57 @@ TEST_F(DoorSys, LinesThatDependOnTheirText) {
     struct Case {
         int line;
         const char* text;
-        std::string DoorSession::*textField;
+        std::string DropFileRecord::*textField;
         const char* wantText;
-        int16_t DoorSession::*integerField;
+        int16_t DropFileRecord::*integerField;
         int16_t wantInteger;
+        bool DropFileRecord::*flagField = nullptr;
+        bool wantFlag = false;
     } cases[] = {
-        {17, "05/17/92", &DoorSession::lastCallDate, "05-17-92", nullptr, 0},
-        {17, "05-17-1992", &DoorSession::lastCallDate, "05-17-92", nullptr, 0},
-        {17, "", &DoorSession::lastCallDate, "--", nullptr, 0},
-        {20, "gr", &DoorSession::graphicsMode, "gr", &DoorSession::colorOn, 0},
-        {20, "NG", &DoorSession::graphicsMode, "NG", &DoorSession::colorOn, 0},
-        {38, "N", nullptr, nullptr, &DoorSession::errorCorrected, 0},
-        {38, "y", nullptr, nullptr, &DoorSession::errorCorrected, 0},
-        {44, "00:00", &DoorSession::logonTime, "00:00", &DoorSession::logonMinute, 0},
-        {44, "23:59", &DoorSession::logonTime, "23:59", &DoorSession::logonMinute, 1439},
-        {44, "9:05", &DoorSession::logonTime, "9:05", &DoorSession::logonMinute, 545},
-        {44, "", &DoorSession::logonTime, "", &DoorSession::logonMinute, 0},
-        {6, "y", nullptr, nullptr, &DoorSession::localDisplay, 0},
-        {4, "2.5", nullptr, nullptr, &DoorSession::node, 2},
-        {19, "45.5 minutes", nullptr, nullptr, &DoorSession::minutesGiven, 46},
+        {17, "05/17/92", &DropFileRecord::lastCallDate, "05-17-92", nullptr, 0},
+        {17, "05-17-1992", &DropFileRecord::lastCallDate, "05-17-92", nullptr, 0},
+        {17, "", &DropFileRecord::lastCallDate, "--", nullptr, 0},
+        {20, "gr", &DropFileRecord::graphicsMode, "gr", nullptr, 0, &DropFileRecord::colorOn, false},
+        {20, "NG", &DropFileRecord::graphicsMode, "NG", nullptr, 0, &DropFileRecord::colorOn, false},
+        {38, "N", nullptr, nullptr, nullptr, 0, &DropFileRecord::errorCorrected, false},
+        {38, "y", nullptr, nullptr, nullptr, 0, &DropFileRecord::errorCorrected, false},
+        {44, "00:00", &DropFileRecord::logonTime, "00:00", &DropFileRecord::logonMinute, 0},
+        {44, "23:59", &DropFileRecord::logonTime, "23:59", &DropFileRecord::logonMinute, 1439},
+        {44, "9:05", &DropFileRecord::logonTime, "9:05", &DropFileRecord::logonMinute, 545},
+        {44, "", &DropFileRecord::logonTime, "", &DropFileRecord::logonMinute, 0},
+        {6, "y", nullptr, nullptr, nullptr, 0, &DropFileRecord::localDisplay, false},
+        {4, "2.5", nullptr, nullptr, &DropFileRecord::node, 2},
+        {19, "45.5 minutes", nullptr, nullptr, &DropFileRecord::minutesGiven, 46},
     };
     for (const Case& c : cases) {
-        ResetSession();
-        session.dropFilePath = (dir / "DOOR.SYS").string();
+        UseName("door.sys");
         PutLines(FixtureWith(c.line, c.text));
-        ReadDoorSys();
+        ReadDoorSys(session.dropFilePath, session.dropFile);
         if (c.textField) {
-            EXPECT_EQ(session.*c.textField, c.wantText) << c.line << " " << c.text;
+            EXPECT_EQ(session.dropFile.*c.textField, c.wantText) << c.line << " " << c.text;
         }
         if (c.integerField) {
-            EXPECT_EQ(session.*c.integerField, c.wantInteger) << c.line << " " << c.text;
+            EXPECT_EQ(session.dropFile.*c.integerField, c.wantInteger) << c.line << " " << c.text;
+        }
+        if (c.flagField) {
+            EXPECT_EQ(session.dropFile.*c.flagField, c.wantFlag) << c.line << " " << c.text;
         }
     }
 }
 
 TEST_F(DoorSys, WritesFlagsAndNumbersFromTheSession) {
     PutLines(kFixture);
-    ReadDoorSys();
-    session.localDisplay = 0;
-    session.printerOn = -1;
-    session.pageBell = 1;  // only -1 is on
-    session.callerAlarm = -1;
-    session.errorCorrected = -1;  // only exactly 1 is written as yes
-    session.securityLevel = -20;
-    session.minutesLeft = 0;
-    session.conference = "  12 ";
-    session.downloadTotalK = 2147483647;
-    WriteDoorSys();
+    ReadDoorSys(session.dropFilePath, session.dropFile);
+    session.dropFile.localDisplay = false;
+    session.dropFile.printerOn = true;
+    session.dropFile.pageBell = false;
+    session.dropFile.callerAlarm = true;
+    session.dropFile.errorCorrected = false;
+    session.dropFile.securityLevel = -20;
+    session.dropFile.minutesLeft = 0;
+    session.dropFile.conference = "  12 ";
+    session.dropFile.downloadTotalK = 2147483647;
+    WriteDoorSys(session.dropFilePath, session.dropFile);
 
     std::map<int, std::string> changed = {{6, "N"},  {7, "Y"},  {8, "N"},   {9, "Y"},  {15, "-20"},
                                           {18, "0"}, {19, "0"}, {24, "12 "}, {38, "N"}, {49, "2147483647"}};
@@ -346,7 +306,7 @@ TEST_F(DoorSys, AFileShorterThanTwelveBytesStopsWithAMessage) {
     Put("COM1:\r\n1920");  // 11 bytes
     int64_t before = clock.clock.MonotonicMs();
     try {
-        ReadDoorSys();
+        ReadDoorSys(session.dropFilePath, session.dropFile);
         ADD_FAILURE() << "no stop";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, 0);
@@ -355,7 +315,7 @@ TEST_F(DoorSys, AFileShorterThanTwelveBytesStopsWithAMessage) {
     EXPECT_EQ(LocalRowText(1), message + std::string(80 - message.size(), ' '));
     EXPECT_EQ(localScreen.row, 2);
     EXPECT_GE(clock.clock.MonotonicMs() - before, 2900);
-    EXPECT_EQ(session.dropFileKind, 3);
+    EXPECT_EQ(session.dropFile.kind, 3);
     EXPECT_EQ(Get(), "COM1:\r\n1920");
 }
 
@@ -377,16 +337,16 @@ TEST_F(DoorSys, BadFilesAreRunTimeErrorsAndChangeNothingOnDisk) {
     };
     for (const Case& c : cases) {
         Put(c.bytes);
-        EXPECT_EQ(ReadError(), c.error) << c.what;
+        EXPECT_EQ(ErrorOf(ReadDoorSys), c.error) << c.what;
         EXPECT_EQ(Get(), c.bytes) << c.what;
     }
 }
 
 TEST_F(DoorSys, AMissingFileIsItsDosError) {
-    EXPECT_EQ(ReadError(), 53);
-    EXPECT_EQ(session.dropFileKind, 3);
+    EXPECT_EQ(ErrorOf(ReadDoorSys), 53);
+    EXPECT_EQ(session.dropFile.kind, 3);
     session.dropFilePath = (dir / "NOWHERE" / "DOOR.SYS").string();
-    EXPECT_EQ(ReadError(), 76);
+    EXPECT_EQ(ErrorOf(ReadDoorSys), 76);
 }
 
 }  // namespace
