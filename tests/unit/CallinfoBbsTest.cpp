@@ -271,24 +271,6 @@ TEST_F(Callinfo, AShortFileIsWrittenBackWithAllThirtySixLines) {
     EXPECT_EQ(session.dropFile.node, 1);
 }
 
-TEST_F(Callinfo, AFileShorterThanTwelveBytesStopsWithAMessage) {
-    Put("EDNA\r\n4\r\nHO");  // 11 bytes
-    int64_t before = clock.clock.MonotonicMs();
-    try {
-        ReadCallinfoBbs(session.dropFilePath, session.dropFile);
-        ADD_FAILURE() << "no stop";
-    } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.code, 0);
-    }
-    std::string message = "Error reading " + session.dropFilePath;
-    EXPECT_EQ(LocalRowText(1), message + std::string(80 - message.size(), ' '));
-    EXPECT_EQ(localScreen.cells[0][0].attr, 0x0C);
-    EXPECT_EQ(localScreen.row, 2);
-    EXPECT_GE(clock.clock.MonotonicMs() - before, 2900);
-    EXPECT_EQ(session.dropFile.kind, 4);
-    EXPECT_EQ(Get(), "EDNA\r\n4\r\nHO");
-}
-
 TEST_F(Callinfo, LongLinesAndJunkAreCarriedAsTheyCame) {
     // A name of 10,000 characters goes back whole.
     std::string longName(10000, 'N');

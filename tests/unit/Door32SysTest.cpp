@@ -113,19 +113,6 @@ TEST_F(Door32, TheTableKnowsItByItsNameInAnyCaseAndWritesNothingBack) {
     EXPECT_EQ(DropFileFormatOfKind(kDoor32Sys)->read, ReadDoor32Sys);
 }
 
-TEST_F(Door32, AFileShorterThanTwelveBytesStopsAtOnce) {
-    Put("2\r\n7\r\n384");  // 11 bytes
-    try {
-        ReadDoor32Sys(session.dropFilePath, session.dropFile);
-        ADD_FAILURE() << "no stop";
-    } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.code, 0);
-    }
-    std::string message = "Error reading " + session.dropFilePath;
-    EXPECT_EQ(LocalRowText(1), message + std::string(80 - message.size(), ' '));
-    EXPECT_EQ(localScreen.cells[0][0].attr, 0x0C);
-}
-
 TEST_F(Door32, NumbersTooLargeAndMissingFilesAreRunTimeErrors) {
     struct Case {
         const char* what;

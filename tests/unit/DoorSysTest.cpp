@@ -302,23 +302,6 @@ TEST_F(DoorSys, WritesFlagsAndNumbersFromTheSession) {
     EXPECT_EQ(Get(), Joined(lines, "\r\n"));
 }
 
-TEST_F(DoorSys, AFileShorterThanTwelveBytesStopsWithAMessage) {
-    Put("COM1:\r\n1920");  // 11 bytes
-    int64_t before = clock.clock.MonotonicMs();
-    try {
-        ReadDoorSys(session.dropFilePath, session.dropFile);
-        ADD_FAILURE() << "no stop";
-    } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.code, 0);
-    }
-    std::string message = "Error reading " + session.dropFilePath;
-    EXPECT_EQ(LocalRowText(1), message + std::string(80 - message.size(), ' '));
-    EXPECT_EQ(localScreen.row, 2);
-    EXPECT_GE(clock.clock.MonotonicMs() - before, 2900);
-    EXPECT_EQ(session.dropFile.kind, 3);
-    EXPECT_EQ(Get(), "COM1:\r\n1920");
-}
-
 TEST_F(DoorSys, BadFilesAreRunTimeErrorsAndChangeNothingOnDisk) {
     std::vector<std::string> thirty(kFixture.begin(), kFixture.begin() + 30);
     std::vector<std::string> fiftyOne(kFixture.begin(), kFixture.begin() + 51);

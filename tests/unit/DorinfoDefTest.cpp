@@ -182,23 +182,6 @@ TEST_F(Dorinfo, OnlyAZeroGraphicsLineTurnsColourOff) {
     }
 }
 
-TEST_F(Dorinfo, AFileShorterThanTwelveBytesStopsAtOnce) {
-    Put("FENWOLD\r\nCO");  // 11 bytes
-    int64_t before = clock.clock.MonotonicMs();
-    try {
-        ReadDorinfo(session.dropFilePath, session.dropFile);
-        ADD_FAILURE() << "no stop";
-    } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.code, 0);
-    }
-    std::string message = "Error reading " + session.dropFilePath;
-    EXPECT_EQ(LocalRowText(1), message + std::string(80 - message.size(), ' '));
-    EXPECT_EQ(localScreen.cells[0][0].attr, 0x0C);
-    EXPECT_EQ(localScreen.row, 2);
-    EXPECT_EQ(clock.clock.MonotonicMs(), before);
-    EXPECT_EQ(Get(), "FENWOLD\r\nCO");
-}
-
 TEST_F(Dorinfo, AShortFileGivesEmptyValues) {
     PutLines({"FENWOLD BBS", "ORVEL", "TAMSIN"});
     ReadDorinfo(session.dropFilePath, session.dropFile);

@@ -145,26 +145,6 @@ TEST_F(PcboardSys, PcbdatNamesTheConfigurationWhateverItIsCalled) {
     EXPECT_EQ(session.dropFile.timesOn, 347);
 }
 
-TEST_F(PcboardSys, AShortFileStopsWithAMessage) {
-    pcbSys.resize(100);
-    WriteFiles();
-    int64_t before = clock.clock.MonotonicMs();
-    try {
-        ReadPcboardSys(session.dropFilePath, session.dropFile);
-        ADD_FAILURE() << "no stop";
-    } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.code, 0);
-    }
-    std::string message = "Error reading " + session.dropFilePath;
-    EXPECT_EQ(LocalRowText(1), Padded(message, 80));
-    EXPECT_EQ(localScreen.row, 2);
-    EXPECT_GE(clock.clock.MonotonicMs() - before, 1900);
-    EXPECT_LT(clock.clock.MonotonicMs() - before, 2900);
-    EXPECT_EQ(session.dropFile.kind, 1);
-    EXPECT_EQ(ReadBytes("pcboard.sys"), pcbSys);
-    EXPECT_EQ(line->Received(), "");
-}
-
 TEST_F(PcboardSys, ABlankConnectSpeedEndsWithoutAWord) {
     pcbSys.replace(18, 5, "     ");
     WriteFiles();

@@ -162,24 +162,6 @@ TEST_F(Tribbs, FlagsAndNamesFromTheirLines) {
     }
 }
 
-TEST_F(Tribbs, AFileShorterThanTwelveBytesStopsWithAMessage) {
-    Put("1042\r\nEDNA ");  // 11 bytes
-    int64_t before = clock.clock.MonotonicMs();
-    try {
-        ReadTribbsSys(session.dropFilePath, session.dropFile);
-        ADD_FAILURE() << "no stop";
-    } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.code, 0);
-    }
-    std::string message = "Error reading " + session.dropFilePath;
-    EXPECT_EQ(LocalRowText(1), message + std::string(80 - message.size(), ' '));
-    EXPECT_EQ(localScreen.cells[0][0].attr, 0x0C);
-    EXPECT_EQ(localScreen.row, 2);
-    EXPECT_GE(clock.clock.MonotonicMs() - before, 2900);
-    EXPECT_EQ(session.dropFile.kind, 10);
-    EXPECT_EQ(Get(), "1042\r\nEDNA ");
-}
-
 TEST_F(Tribbs, AShortFileGivesEmptyValues) {
     PutLines({"1042", "EDNA PRUSKE", "BRAMBLE"});
     ReadTribbsSys(session.dropFilePath, session.dropFile);

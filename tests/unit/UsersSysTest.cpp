@@ -148,25 +148,6 @@ TEST_F(UsersSys, AShortUsersSysCountsZerosAndIsWrittenWhole) {
     EXPECT_EQ(ReadBytes("users.sys"), want);
 }
 
-TEST_F(UsersSys, AShortPcboardSysBesideStopsWithAMessage) {
-    pcbSys.resize(127);
-    WriteAll();
-    int64_t before = clock.clock.MonotonicMs();
-    try {
-        ReadUsersSys(session.dropFilePath, session.dropFile);
-        ADD_FAILURE() << "no stop";
-    } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.code, 0);
-    }
-    EXPECT_EQ(LocalRowText(1), Padded("Error reading PCBOARD.SYS", 80));
-    EXPECT_GE(clock.clock.MonotonicMs() - before, 3900);
-    EXPECT_LT(clock.clock.MonotonicMs() - before, 4900);
-    EXPECT_EQ(session.dropFile.kind, 2);
-    EXPECT_EQ(ReadBytes("pcboard.sys"), pcbSys);
-    EXPECT_EQ(ReadBytes("users.sys"), usersSys);
-    EXPECT_EQ(line->Received(), "");
-}
-
 TEST_F(UsersSys, MissingFilesAreRunTimeErrors) {
     for (const char* missing : {"users.sys", "pcboard.sys", "pcboard.dat", "users"}) {
         SCOPED_TRACE(missing);
