@@ -1,9 +1,9 @@
 // The shared ways of keeping a text drop file's line in the drop-file record, and the short-file stop.
 #include "dropfiles/TextLines.h"
 
+#include "base/WaysOut.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
-#include "errors/Endings.h"
 #include "errors/Notice.h"
 
 void ReadField(const LineField& field, const std::string& text, DropFileRecord& record) {

@@ -5,11 +5,11 @@
 #include <array>
 
 #include "base/Clock.h"
+#include "base/WaysOut.h"
 #include "dropfiles/BinaryFields.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/PcboardSys.h"
 #include "dropfiles/TextFields.h"
-#include "errors/Endings.h"
 
 namespace {
 
