@@ -1,7 +1,6 @@
 // The one session record: the drop file's record, and what else the door knows about the running session.
 // One instance lives for the whole run; every subsystem reads and writes its fields directly.
-// integer fields are 16-bit, long fields 32-bit; flags hold -1 for on and 0 for off. Texts are CP437 byte
-// strings.
+// integer fields are 16-bit, long fields 32-bit. Texts are CP437 byte strings.
 #pragma once
 
 #include <cstdint>
