@@ -207,6 +207,197 @@ std::string CommandLine(pid_t pid) {
     return TrimRight(text);
 }
 
+
+// The descriptors one start hands the program, held until it has them. Each line kind opens the ones
+// it needs and says what becomes of them in the program; whatever is left is closed here, once.
+struct ChildEnds {
+    int callerSlave = -1;  // the caller's pty slave
+    int sysopSlave = -1;   // the sysop's pty slave
+    int log = -1;          // kStderrLogName in the working folder
+    int clientEnd = -1;    // Telnet: the harness's client's end of the connection
+    int doorEnd = -1;      // Telnet: the program's end
+    int null = -1;         // /dev/null
+    // In the program: its controlling terminal (-1: none), its standard input, output and error, and a
+    // descriptor it inherits under a number of its own (-1: none).
+    int controlling = -1;
+    int in = -1;
+    int out = -1;
+    int err = -1;
+    int inherited = -1;
+    int inheritedNumber = -1;
+    std::vector<std::string> env;  // entries set before the test's own, which may override them
+
+    ChildEnds() = default;
+    ChildEnds(const ChildEnds&) = delete;
+    ChildEnds& operator=(const ChildEnds&) = delete;
+    ~ChildEnds() { Close(); }
+    void Close() {
+        for (int* fd : {&callerSlave, &sysopSlave, &log, &clientEnd, &doorEnd, &null}) CloseFd(*fd);
+    }
+};
+
+// A pty of the terminal size; the master stays with the harness, non-blocking; neither end reaches the
+// program except as ChildEnds places the slave.
+testing::AssertionResult OpenPty(Terminal& terminal, int& slave, std::string* device = nullptr) {
+    winsize size{};
+    size.ws_row = kRows;
+    size.ws_col = kColumns;
+    char name[256] = {};
+    if (openpty(&terminal.master, &slave, name, nullptr, &size) != 0)
+        return testing::AssertionFailure() << "openpty: " << strerror(errno);
+    SetCloseOnExec(terminal.master);
+    SetNonBlocking(terminal.master);
+    SetCloseOnExec(slave);
+    if (device != nullptr) *device = name;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult OpenStderrLog(const std::string& folder, int& fd) {
+    std::string log = folder + "/" + kStderrLogName;
+    fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return testing::AssertionFailure() << "cannot make " << log << ": " << strerror(errno);
+    return testing::AssertionSuccess();
+}
+
+// Stdio: the caller's pty slave is the program's terminal, standard input and output; its standard
+// error is the log. Keys typed ahead wait on the line.
+testing::AssertionResult OpenStdioLine(DoorProcess& door, const StartOptions& options, ChildEnds& ends) {
+    if (auto opened = OpenPty(door.terminals[kCaller], ends.callerSlave, &door.callerDevice); !opened) return opened;
+    if (auto opened = OpenStderrLog(door.folder, ends.log); !opened) return opened;
+    if (!options.typedAhead.empty()) {
+        if (auto typed = TypeAhead(door.terminals[kCaller].master, ends.callerSlave, options.typedAhead); !typed)
+            return typed;
+    }
+    ends.controlling = ends.in = ends.out = ends.callerSlave;
+    ends.err = ends.log;
+    return testing::AssertionSuccess();
+}
+
+// Console, and the sysop's side of DeviceAndSysop: the sysop's pty slave is the program's terminal and
+// all three of its standard descriptors.
+testing::AssertionResult OpenSysopTerminal(DoorProcess& door, const StartOptions&, ChildEnds& ends) {
+    if (auto opened = OpenPty(door.terminals[kSysop], ends.sysopSlave); !opened) return opened;
+    ends.controlling = ends.in = ends.out = ends.err = ends.sysopSlave;
+    return testing::AssertionSuccess();
+}
+
+// DeviceAndSysop: the program opens the caller's line itself, by the name MARLSTONE_COM<n> gives it;
+// the harness does not hold the line's slave open.
+testing::AssertionResult OpenDeviceLine(DoorProcess& door, const StartOptions& options, ChildEnds& ends) {
+    if (auto opened = OpenPty(door.terminals[kCaller], ends.callerSlave, &door.callerDevice); !opened) return opened;
+    CloseFd(ends.callerSlave);
+    ends.env.push_back("MARLSTONE_COM" + std::to_string(options.comPort) + "=" + door.callerDevice);
+    return OpenSysopTerminal(door, options, ends);
+}
+
+// Telnet: the caller's pty is the harness's telnet client's terminal; the program inherits the
+// connection's other end, its standard input is /dev/null, its output and error go to the log.
+testing::AssertionResult OpenTelnetLine(DoorProcess& door, const StartOptions& options, ChildEnds& ends) {
+    if (auto opened = OpenPty(door.terminals[kCaller], ends.callerSlave, &door.callerDevice); !opened) return opened;
+    if (auto opened = OpenStderrLog(door.folder, ends.log); !opened) return opened;
+    if (!ConnectOverLoopback(ends.clientEnd, ends.doorEnd) || (ends.null = open("/dev/null", O_RDWR | O_CLOEXEC)) < 0)
+        return testing::AssertionFailure() << "cannot make the telnet connection: " << strerror(errno);
+    ends.in = ends.null;
+    ends.out = ends.err = ends.log;
+    ends.inherited = ends.doorEnd;
+    ends.inheritedNumber = options.telnetHandle;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult OpenLine(DoorProcess& door, const StartOptions& options, ChildEnds& ends) {
+    switch (options.line) {
+        case LineSetup::Stdio: return OpenStdioLine(door, options, ends);
+        case LineSetup::DeviceAndSysop: return OpenDeviceLine(door, options, ends);
+        case LineSetup::Console: return OpenSysopTerminal(door, options, ends);
+        case LineSetup::Telnet: return OpenTelnetLine(door, options, ends);
+    }
+    return testing::AssertionFailure() << "no such line setup";
+}
+
+// The program's arguments and environment as execve takes them (built in place: the pointers point
+// into the texts), and whether the program is the faketime wrapper.
+struct ExecVectors {
+    ExecVectors(const StartOptions& options, const std::vector<std::string>& lineEnv) {
+        args.push_back(options.program);
+        args.insert(args.end(), options.args.begin(), options.args.end());
+        std::vector<std::string> extra = lineEnv;
+        extra.insert(extra.end(), options.env.begin(), options.env.end());
+        env = ChildEnvironment(extra);
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        faketime = std::filesystem::path(options.program).filename() == "faketime";
+    }
+    ExecVectors(const ExecVectors&) = delete;
+    ExecVectors& operator=(const ExecVectors&) = delete;
+    std::vector<std::string> args, env;
+    std::vector<char*> argv, envp;
+    bool faketime = false;
+};
+
+// In the child: errno goes to the parent through the exec pipe.
+[[noreturn]] void ReportAndExit(int execPipe, int code) {
+    int error = errno;
+    [[maybe_unused]] ssize_t ignored = write(execPipe, &error, sizeof error);
+    _exit(code);
+}
+
+// In the child, from fork to exec (only async-signal-safe calls): signals as a new process has them, a
+// session of its own, the descriptors the line kind placed, the working folder, then the program.
+[[noreturn]] void ExecChild(const ChildEnds& ends, const StartOptions& options, const ExecVectors& vectors,
+                            int execPipe) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+    bool placed = setsid() >= 0 && (ends.controlling < 0 || ioctl(ends.controlling, TIOCSCTTY, 0) == 0) &&
+                  dup2(ends.in, 0) >= 0 && dup2(ends.out, 1) >= 0 && dup2(ends.err, 2) >= 0 &&
+                  (ends.inherited < 0 || dup2(ends.inherited, ends.inheritedNumber) >= 0) &&
+                  chdir(options.folder.c_str()) == 0;
+    if (!placed) ReportAndExit(execPipe, 126);
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (ends.inherited >= 0) fcntl(ends.inheritedNumber, F_SETFD, 0);
+    if (vectors.faketime) RemoveStaleFaketimeNames();
+    execve(vectors.argv[0], vectors.argv.data(), vectors.envp.data());
+    ReportAndExit(execPipe, 127);
+}
+
+// The child's errno when it could not start the program; the pipe closes without a word at exec.
+bool ExecFailed(int execPipe, int& error) {
+    ssize_t got;
+    do got = read(execPipe, &error, sizeof error);
+    while (got < 0 && errno == EINTR);
+    close(execPipe);
+    return got == sizeof error;
+}
+
+// Telnet: the client takes the caller's pty slave and its end of the connection.
+void StartClient(DoorProcess& door, const StartOptions& options, ChildEnds& ends) {
+    door.telnet = std::make_unique<TelnetClient>();
+    if (!StartTelnetClient(*door.telnet, ends.callerSlave, ends.clientEnd, options.refuseBinary)) return;
+    ends.callerSlave = ends.clientEnd = -1;
+}
+
+// Each terminal that has a pty gets its emulator.
+void StartEmulators(DoorProcess& door, const StartOptions& options) {
+    for (int i = 0; i < 2; ++i) {
+        Terminal& terminal = door.terminals[i];
+        if (terminal.master < 0) continue;
+        terminal.vt = vterm_new(kRows, kColumns);
+        vterm_set_utf8(terminal.vt, 1);
+        terminal.screen = vterm_obtain_screen(terminal.vt);
+        // The sysop's terminal switches screens as an xterm does when ncurses starts and ends.
+        if (i == kSysop) vterm_screen_enable_altscreen(terminal.screen, 1);
+        vterm_screen_reset(terminal.screen, 1);
+        terminal.cp437 = i == kCaller && !options.callerUtf8;
+        terminal.answer = i == kSysop || options.answerAnsi;
+        if (i == kCaller) terminal.positionAnswersLeft = options.positionAnswers;
+        if (i == kCaller) terminal.positionAnswerDelayMs = options.positionAnswerDelayMs;
+        vterm_output_set_callback(terminal.vt, CollectAnswer, &terminal);
+    }
+}
+
 }  // namespace
 
 std::string ExitResult::Describe() const {
@@ -252,163 +443,33 @@ testing::AssertionResult DoorProcess::Start(const StartOptions& options) {
     struct stat info {};
     if (options.folder.empty() || stat(options.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return testing::AssertionFailure() << "working folder \"" << options.folder << "\" is not a folder";
+    if (!options.typedAhead.empty() && options.line != LineSetup::Stdio)
+        return testing::AssertionFailure() << "keys typed ahead need the stdio line";
     folder = options.folder;
     line = options.line;
-    bool device = line == LineSetup::DeviceAndSysop;
-    bool console = line == LineSetup::Console;
-    bool telnetLine = line == LineSetup::Telnet;
+    ChildEnds ends;
+    if (auto opened = OpenLine(*this, options, ends); !opened) return opened;
+    ExecVectors vectors(options, ends.env);
 
-    winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kColumns;
-    int callerSlave = -1, sysopSlave = -1, logFd = -1;
-    char name[256] = {};
-    if (!console) {
-        if (openpty(&terminals[kCaller].master, &callerSlave, name, nullptr, &size) != 0)
-            return testing::AssertionFailure() << "openpty: " << strerror(errno);
-        callerDevice = name;
-    }
-    if ((device || console) && openpty(&terminals[kSysop].master, &sysopSlave, name, nullptr, &size) != 0) {
-        CloseFd(callerSlave);
-        return testing::AssertionFailure() << "openpty: " << strerror(errno);
-    }
-    if (device) {
-        // The program opens the line itself, by name.
-        CloseFd(callerSlave);
-    } else if (!console) {
-        std::string log = folder + "/" + kStderrLogName;
-        logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (logFd < 0) {
-            close(callerSlave);
-            return testing::AssertionFailure() << "cannot make " << log << ": " << strerror(errno);
-        }
-    }
-    for (Terminal& terminal : terminals)
-        if (terminal.master >= 0) {
-            SetCloseOnExec(terminal.master);
-            SetNonBlocking(terminal.master);
-        }
-    if (callerSlave >= 0) SetCloseOnExec(callerSlave);
-    if (sysopSlave >= 0) SetCloseOnExec(sysopSlave);
-    if (!options.typedAhead.empty()) {
-        testing::AssertionResult typed = line == LineSetup::Stdio
-                                             ? TypeAhead(terminals[kCaller].master, callerSlave, options.typedAhead)
-                                             : testing::AssertionFailure() << "keys typed ahead need the stdio line";
-        if (!typed) {
-            CloseFd(callerSlave);
-            CloseFd(sysopSlave);
-            CloseFd(logFd);
-            return typed;
-        }
-    }
-
-    // The connection the program inherits, and /dev/null for its standard input.
-    int clientEnd = -1, doorEnd = -1, nullFd = -1;
-    if (telnetLine && (!ConnectOverLoopback(clientEnd, doorEnd) || (nullFd = open("/dev/null", O_RDWR | O_CLOEXEC)) < 0)) {
-        int error = errno;
-        for (int* fd : {&callerSlave, &logFd, &clientEnd, &doorEnd}) CloseFd(*fd);
-        return testing::AssertionFailure() << "cannot make the telnet connection: " << strerror(error);
-    }
-
-    StartOptions run = options;
-    if (device) run.env.insert(run.env.begin(), "MARLSTONE_COM" + std::to_string(options.comPort) + "=" + callerDevice);
-    std::vector<std::string> envText = ChildEnvironment(run.env);
-    std::vector<std::string> argText{options.program};
-    argText.insert(argText.end(), options.args.begin(), options.args.end());
-    std::vector<char*> argv, envp;
-    for (std::string& a : argText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const bool faketime = std::filesystem::path(options.program).filename() == "faketime";
     int execPipe[2] = {-1, -1};
     pid_t child = -1;
     if (pipe2(execPipe, O_CLOEXEC) != 0 || pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0 || (child = fork()) < 0) {
         int error = errno;
         CloseFd(execPipe[0]);
         CloseFd(execPipe[1]);
-        CloseFd(callerSlave);
-        CloseFd(sysopSlave);
-        CloseFd(logFd);
         return testing::AssertionFailure() << "cannot start " << options.program << ": " << strerror(error);
     }
-    if (child == 0) {
-        // Only async-signal-safe calls from here to exec.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-        if (telnetLine) {
-            int handle = options.telnetHandle;
-            if (setsid() < 0 || dup2(nullFd, 0) < 0 || dup2(logFd, 1) < 0 || dup2(logFd, 2) < 0 ||
-                dup2(doorEnd, handle) < 0 || chdir(options.folder.c_str()) != 0) {
-                int error = errno;
-                [[maybe_unused]] ssize_t ignored = write(execPipe[1], &error, sizeof error);
-                _exit(126);
-            }
-            close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-            fcntl(handle, F_SETFD, 0);
-            execve(argv[0], argv.data(), envp.data());
-            int error = errno;
-            [[maybe_unused]] ssize_t ignored = write(execPipe[1], &error, sizeof error);
-            _exit(127);
-        }
-        int tty = device || console ? sysopSlave : callerSlave;
-        if (setsid() < 0 || ioctl(tty, TIOCSCTTY, 0) != 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 ||
-            dup2(device || console ? tty : logFd, 2) < 0 || chdir(options.folder.c_str()) != 0) {
-            int error = errno;
-            [[maybe_unused]] ssize_t ignored = write(execPipe[1], &error, sizeof error);
-            _exit(126);
-        }
-        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        if (faketime) RemoveStaleFaketimeNames();
-        execve(argv[0], argv.data(), envp.data());
-        int error = errno;
-        [[maybe_unused]] ssize_t ignored = write(execPipe[1], &error, sizeof error);
-        _exit(127);
-    }
+    if (child == 0) ExecChild(ends, options, vectors, execPipe[1]);
     pid = child;
     close(execPipe[1]);
-    CloseFd(doorEnd);
-    CloseFd(nullFd);
-    if (telnetLine) {
-        telnet = std::make_unique<TelnetClient>();
-        if (!StartTelnetClient(*telnet, callerSlave, clientEnd, options.refuseBinary)) {
-            CloseFd(callerSlave);
-            CloseFd(clientEnd);
-        }
-        callerSlave = -1;
-    }
-    CloseFd(callerSlave);
-    CloseFd(sysopSlave);
-    CloseFd(logFd);
-    int error = 0;
-    ssize_t got;
-    do got = read(execPipe[0], &error, sizeof error);
-    while (got < 0 && errno == EINTR);
-    close(execPipe[0]);
-    if (got == sizeof error) {
+    if (line == LineSetup::Telnet) StartClient(*this, options, ends);
+    ends.Close();
+    if (int error = 0; ExecFailed(execPipe[0], error)) {
         waitpid(pid, &status, 0);
         reaped = drained = true;
         return testing::AssertionFailure() << "cannot start " << options.program << ": " << strerror(error);
     }
-
-    for (int i = 0; i < 2; ++i) {
-        Terminal& terminal = terminals[i];
-        if (terminal.master < 0) continue;
-        terminal.vt = vterm_new(kRows, kColumns);
-        vterm_set_utf8(terminal.vt, 1);
-        terminal.screen = vterm_obtain_screen(terminal.vt);
-        // The sysop's terminal switches screens as an xterm does when ncurses starts and ends.
-        if (i == kSysop) vterm_screen_enable_altscreen(terminal.screen, 1);
-        vterm_screen_reset(terminal.screen, 1);
-        terminal.cp437 = i == kCaller && !options.callerUtf8;
-        terminal.answer = i == kSysop || options.answerAnsi;
-        if (i == kCaller) terminal.positionAnswersLeft = options.positionAnswers;
-        if (i == kCaller) terminal.positionAnswerDelayMs = options.positionAnswerDelayMs;
-        vterm_output_set_callback(terminal.vt, CollectAnswer, &terminal);
-    }
+    StartEmulators(*this, options);
     reader = std::thread([this] { ReadLoop(); });
     return testing::AssertionSuccess();
 }
