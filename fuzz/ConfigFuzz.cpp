@@ -5,6 +5,9 @@
 #include "FuzzSupport.h"
 #include "dos/DosFiles.h"
 #include "dropfiles/TextFields.h"
+#include "session/CommandLine.h"
+#include "session/ConfigFile.h"
+#include "session/StartSession.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);

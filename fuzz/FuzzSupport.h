@@ -21,8 +21,10 @@
 #include "console/LocalScreen.h"
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
+#include "session/CommandLine.h"
+#include "session/ConfigFile.h"
 #include "session/DoorSession.h"
-#include "session/Session.h"
+#include "errors/Endings.h"
 
 namespace fuzz {
 

@@ -8,8 +8,11 @@
 #include "dos/DosFiles.h"
 #include "errors/Endings.h"
 #include "errors/Notice.h"
+#include "session/CommandLine.h"
+#include "session/ConfigFile.h"
 #include "session/DoorSession.h"
-#include "session/Session.h"
+#include "session/EndSession.h"
+#include "session/StartSession.h"
 #include "terminal/Terminal.h"
 
 DoorConfig door;

@@ -2,7 +2,7 @@
 #include "console/LocalScreen.h"
 #include "door/Door.h"
 #include "session/DoorSession.h"
-#include "session/Session.h"
+#include "session/EndSession.h"
 #include "terminal/Terminal.h"
 
 namespace {

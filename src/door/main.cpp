@@ -12,8 +12,11 @@
 #include "errors/Endings.h"
 #include "errors/Notice.h"
 #include "serial/SerialPort.h"
+#include "session/CommandLine.h"
 #include "session/DoorSession.h"
-#include "session/Session.h"
+#include "errors/Endings.h"
+#include "errors/Notice.h"
+#include "session/EndSession.h"
 
 namespace {
 

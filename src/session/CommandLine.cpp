@@ -1,14 +1,14 @@
 // The command line the BBS starts the door with: the configuration file's path, an interrupt number
-// ("/5" or "/%IRQ%") and LOCAL; and the configuration reader that start-up leaves open for the door.
+// ("/5" or "/%IRQ%") and the switches LOCAL, CP437 and UTF8.
+#include "session/CommandLine.h"
+
 #include <cctype>
 #include <cstdlib>
 
-#include "dos/DosFiles.h"
 #include "base/Text.h"
+#include "base/WaysOut.h"
 #include "dropfiles/TextFields.h"
 #include "serial/CallerCharset.h"
-#include "base/WaysOut.h"
-#include "session/Session.h"
 
 namespace {
 
@@ -37,20 +37,6 @@ bool HasWord(const std::string& line, const std::string& word) {
     }
     return false;
 }
-
-void ReplaceFirst(std::string& s, const std::string& what, const std::string& with) {
-    size_t at = s.find(what);
-    if (at != std::string::npos) s.replace(at, what.size(), with);
-}
-
-// The configuration file, open from start-up until the door has read its own lines.
-struct ConfigReader {
-    std::vector<std::string> lines;
-    size_t next = 0;
-    bool open = false;
-};
-
-ConfigReader configReader;
 
 }  // namespace
 
@@ -101,25 +87,3 @@ CommandLineParts ParseCommandLine(const std::string& line) {
     if (Upper(line).find("%IRQ%") != std::string::npos) parts.irq = ToInteger(Env("IRQ"));
     return parts;
 }
-
-std::string ExpandDropFilePath(const std::string& configLine) {
-    std::string path = Upper(Trim(configLine));
-    ReplaceFirst(path, "%PCBDRIVE%", Env("PCBDRIVE"));
-    ReplaceFirst(path, "%PCBDIR%", Env("PCBDIR"));
-    return path;
-}
-
-std::string ReadConfigLine() {
-    if (!configReader.open || configReader.next >= configReader.lines.size()) throw DoorError{DosError::inputPastEnd};
-    return configReader.lines[configReader.next++];
-}
-
-bool ConfigHasLine() { return configReader.open && configReader.next < configReader.lines.size(); }
-
-void OpenConfig(const std::string& path) {
-    configReader.lines = ReadTextLines(path);
-    configReader.next = 0;
-    configReader.open = true;
-}
-
-void CloseConfig() { configReader = ConfigReader{}; }

@@ -10,8 +10,12 @@
 #include "errors/Endings.h"
 #include "errors/Notice.h"
 #include "serial/SerialPort.h"
+#include "session/CommandLine.h"
+#include "session/ConfigFile.h"
 #include "session/DoorSession.h"
-#include "session/Session.h"
+#include "errors/Endings.h"
+#include "errors/Notice.h"
+#include "session/EndSession.h"
 #include "terminal/Terminal.h"
 
 namespace {

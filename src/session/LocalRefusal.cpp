@@ -14,7 +14,10 @@
 #include "errors/ErrorTrap.h"
 #include "errors/Notice.h"
 #include "session/DoorSession.h"
-#include "session/Session.h"
+#include "errors/Endings.h"
+#include "errors/ErrorTrap.h"
+#include "errors/Notice.h"
+#include "session/LocalRefusal.h"
 
 namespace {
 

@@ -16,8 +16,15 @@
 #include "errors/ErrorTrap.h"
 #include "errors/Notice.h"
 #include "serial/SerialPort.h"
+#include "session/CommandLine.h"
+#include "session/ConfigFile.h"
 #include "session/DoorSession.h"
-#include "session/Session.h"
+#include "errors/Endings.h"
+#include "errors/ErrorTrap.h"
+#include "errors/Notice.h"
+#include "session/EndSession.h"
+#include "session/LocalRefusal.h"
+#include "session/StartSession.h"
 #include "terminal/Terminal.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Session.h"
+#include "errors/Endings.h"
+#include "session/EndSession.h"
 #include "terminal/Terminal.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // key help, the local display, the shell, the chat, the throw-out and the PCBoard sysop flags.
 #include "console/LocalScreen.h"
 #include "session/DoorSession.h"
-#include "session/Session.h"
+#include "session/EndSession.h"
 #include "terminal/Chat.h"
 #include "terminal/Terminal.h"
 

@@ -8,7 +8,9 @@
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "session/Session.h"
+#include "errors/Endings.h"
+#include "session/EndSession.h"
+#include "session/StartSession.h"
 #include "terminal/Terminal.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "base/Cp437.h"
 #include "console/LocalTerminal.h"
 #include "serial/CallerCharset.h"
-#include "session/Session.h"
+#include "session/CommandLine.h"
 #include "terminal/Terminal.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include "console/LocalTerminal.h"
 #include "errors/Endings.h"
 #include "serial/CallerCharset.h"
-#include "session/Session.h"
+#include "errors/Endings.h"
+#include "session/CommandLine.h"
 #include "terminal/Terminal.h"
 
 namespace {

@@ -13,7 +13,9 @@
 #include "errors/Endings.h"
 #include "errors/ErrorTrap.h"
 #include "errors/Notice.h"
-#include "session/Session.h"
+#include "session/CommandLine.h"
+#include "session/ConfigFile.h"
+#include "session/LocalRefusal.h"
 #include "terminal/Terminal.h"
 
 namespace {
