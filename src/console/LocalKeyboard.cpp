@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "base/Cp437.h"
+#include "base/Keys.h"
 #include "console/LocalTerminalParts.h"
 #include "base/Monotonic.h"
 
@@ -84,19 +85,21 @@ bool NextEvent(KeyEvent& event) {
     return true;
 }
 
-std::string Extended(int scanCode) { return std::string(1, '\0') + char(scanCode); }
-
 struct FunctionKey {
     int key;
-    int scanCode;
+    PcKey pcKey;
 };
 
 constexpr FunctionKey kFunctionKeys[] = {
-    {KEY_F(1), 59},  {KEY_F(2), 60},  {KEY_F(3), 61},  {KEY_F(4), 62},   {KEY_F(5), 63},    {KEY_F(6), 64},
-    {KEY_F(7), 65},  {KEY_F(8), 66},  {KEY_F(9), 67},  {KEY_F(10), 68},  {KEY_F(11), 133},  {KEY_F(12), 134},
-    {KEY_HOME, 71},  {KEY_A1, 71},    {KEY_UP, 72},    {KEY_PPAGE, 73},  {KEY_A3, 73},      {KEY_LEFT, 75},
-    {KEY_B2, 76},    {KEY_RIGHT, 77}, {KEY_END, 79},   {KEY_C1, 79},     {KEY_DOWN, 80},    {KEY_NPAGE, 81},
-    {KEY_C3, 81},    {KEY_IC, 82},    {KEY_DC, 83},
+    {KEY_F(1), PcKey::kF1},         {KEY_F(2), PcKey::kF2},         {KEY_F(3), PcKey::kF3},
+    {KEY_F(4), PcKey::kF4},         {KEY_F(5), PcKey::kF5},         {KEY_F(6), PcKey::kF6},
+    {KEY_F(7), PcKey::kF7},         {KEY_F(8), PcKey::kF8},         {KEY_F(9), PcKey::kF9},
+    {KEY_F(10), PcKey::kF10},       {KEY_F(11), PcKey::kF11},       {KEY_F(12), PcKey::kF12},
+    {KEY_HOME, PcKey::kHome},       {KEY_A1, PcKey::kHome},         {KEY_UP, PcKey::kUp},
+    {KEY_PPAGE, PcKey::kPageUp},    {KEY_A3, PcKey::kPageUp},       {KEY_LEFT, PcKey::kLeft},
+    {KEY_B2, PcKey::kKeypadCentre}, {KEY_RIGHT, PcKey::kRight},     {KEY_END, PcKey::kEnd},
+    {KEY_C1, PcKey::kEnd},          {KEY_DOWN, PcKey::kDown},       {KEY_NPAGE, PcKey::kPageDown},
+    {KEY_C3, PcKey::kPageDown},     {KEY_IC, PcKey::kInsert},       {KEY_DC, PcKey::kDelete},
 };
 
 // Terminals send the cursor keys in two forms: "application" (ESC O A), which the terminal description
@@ -116,12 +119,13 @@ constexpr KeySequence kCursorKeyForms[] = {
 constexpr char kAltLetters[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
 constexpr int kFirstAltScan = 16;
 
-int AltScanCode(int ch) {
+// The key text of Alt with a letter; "" for anything else.
+std::string AltKeyText(int ch) {
     if (ch >= 'A' && ch <= 'Z') ch += 'a' - 'A';
-    if (ch < 'a' || ch > 'z') return 0;
+    if (ch < 'a' || ch > 'z') return "";
     for (int i = 0; i < int(sizeof kAltLetters); ++i)
-        if (kAltLetters[i] == ch) return kFirstAltScan + i;
-    return 0;
+        if (kAltLetters[i] == ch) return KeyText(ExtendedKey(uint8_t(kFirstAltScan + i)));
+    return "";
 }
 
 }  // namespace
@@ -146,16 +150,13 @@ std::string DosKeyText(int key, bool functionKey, bool afterEsc) {
         if (key == KEY_ENTER) return "\r";
         if (key == KEY_BACKSPACE) return "\b";
         for (const FunctionKey& f : kFunctionKeys)
-            if (f.key == key) return Extended(f.scanCode);
+            if (f.key == key) return KeyText(f.pcKey);
         return "";
     }
-    if (afterEsc) {
-        int scan = AltScanCode(key);
-        return scan ? Extended(scan) : "";
-    }
+    if (afterEsc) return AltKeyText(key);
     // A terminal that sets the high bit for Alt sends Alt-X and Alt-N as these Latin-1 letters.
-    if (key == 0xF8 || key == 0xD8) return Extended(AltScanCode('x'));
-    if (key == 0xEE || key == 0xCE) return Extended(AltScanCode('n'));
+    if (key == 0xF8 || key == 0xD8) return KeyText(PcKey::kAltX);
+    if (key == 0xEE || key == 0xCE) return KeyText(PcKey::kAltN);
     if (key == '\r' || key == '\n') return "\r";
     if (key == 127 || key == 8) return "\b";
     if (key <= 0) return "";

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/Clock.h"
+#include "base/Keys.h"
+#include "console/ConsoleSocket.h"
 #include "console/ConsoleHelpers.h"
 #include "console/ConsoleSocket.h"
 #include "console/LocalKeyboard.h"
@@ -101,12 +103,6 @@ void Backspace() {
 }
 
 }  // namespace
-
-uint16_t KeyCode(const std::string& keyText) {
-    unsigned first = keyText.size() > 0 ? static_cast<unsigned char>(keyText[0]) : 0;
-    unsigned second = keyText.size() > 1 ? static_cast<unsigned char>(keyText[1]) : 0;
-    return uint16_t(first + 256 * second);
-}
 
 void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int background) {
     CoreGuard([&] {

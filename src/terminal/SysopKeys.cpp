@@ -1,5 +1,6 @@
 // The sysop's keys on the local keyboard: time and level changes, the printer, page and alarm flags, the
 // key help, the local display, the shell, the chat, the throw-out and the PCBoard sysop flags.
+#include "base/Keys.h"
 #include "console/LocalScreen.h"
 #include "session/DoorSession.h"
 #include "session/EndSession.h"
@@ -45,36 +46,36 @@ void LocalDisplayToggle() {
 }
 
 struct SysopKeyEntry {
-    uint16_t code;
+    PcKey key;
     bool (*action)();  // true: the key ends the ReadInput call
 };
 
 const SysopKeyEntry kSysopKeys[] = {
-    {18432, [] { session.dropFile.timeAdjust -= 5; StatusLine(kStatusTimes); return false; }},       // Up: 5 minutes more
-    {20480, [] { session.dropFile.timeAdjust += 5; StatusLine(kStatusTimes); return false; }},       // Down: 5 minutes less
-    {19200, [] { --session.dropFile.securityLevel; StatusLine(kStatusWhole); return false; }},       // Left
-    {19712, [] { ++session.dropFile.securityLevel; StatusLine(kStatusWhole); return false; }},       // Right
-    {27, [] {                                                                    // Esc ends a chat
+    {PcKey::kUp, [] { session.dropFile.timeAdjust -= 5; StatusLine(kStatusTimes); return false; }},     // 5 minutes more
+    {PcKey::kDown, [] { session.dropFile.timeAdjust += 5; StatusLine(kStatusTimes); return false; }},   // 5 minutes less
+    {PcKey::kLeft, [] { --session.dropFile.securityLevel; StatusLine(kStatusWhole); return false; }},
+    {PcKey::kRight, [] { ++session.dropFile.securityLevel; StatusLine(kStatusWhole); return false; }},
+    {PcKey::kEsc, [] {                                                           // ends a chat
          if (session.chatActive != 1) return false;
          session.inputText = "\x1b";
          return true;
      }},
-    {18176, [] { ToggleStatusHelp(); return false; }},                           // Home
-    {15616, [] { ShowFlag(session.dropFile.printerOn); return false; }},         // F3
-    {15872, [] { ShowFlag(session.dropFile.pageBell); return false; }},          // F4
-    {16128, [] { DosShell(); return false; }},                                   // F5
-    {16640, [] { ShowFlag(session.dropFile.callerAlarm); return false; }},       // F7
-    {16896, []() -> bool { EndSession("Y"); }},                                  // F8
-    {17152, [] { LocalDisplayToggle(); return false; }},                         // F9
-    {17408, [] { if (session.chatActive == 0) SysopChat(); return false; }},     // F10
-    {11520, [] { SysopFlag("X"); return false; }},                               // Alt-X
-    {12544, [] { SysopFlag("N"); return false; }},                               // Alt-N
+    {PcKey::kHome, [] { ToggleStatusHelp(); return false; }},
+    {PcKey::kF3, [] { ShowFlag(session.dropFile.printerOn); return false; }},
+    {PcKey::kF4, [] { ShowFlag(session.dropFile.pageBell); return false; }},
+    {PcKey::kF5, [] { DosShell(); return false; }},
+    {PcKey::kF7, [] { ShowFlag(session.dropFile.callerAlarm); return false; }},
+    {PcKey::kF8, []() -> bool { EndSession("Y"); }},
+    {PcKey::kF9, [] { LocalDisplayToggle(); return false; }},
+    {PcKey::kF10, [] { if (session.chatActive == 0) SysopChat(); return false; }},
+    {PcKey::kAltX, [] { SysopFlag("X"); return false; }},
+    {PcKey::kAltN, [] { SysopFlag("N"); return false; }},
 };
 
 }  // namespace
 
-bool SysopKey(uint16_t code) {
-    for (const SysopKeyEntry& key : kSysopKeys)
-        if (key.code == code) return key.action();
+bool SysopKey(PcKey key) {
+    for (const SysopKeyEntry& entry : kSysopKeys)
+        if (entry.key == key) return entry.action();
     return false;
 }

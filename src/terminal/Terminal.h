@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Keys.h"
+
 // Text output (both screens at once).
 struct AnsiColorParts {
     std::string foreground;  // ESC "[1;34;"
@@ -57,7 +59,6 @@ void PressEnterOrExit();
 
 // Input.
 void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int background);
-uint16_t KeyCode(const std::string& keyText);
 // The caller's next byte as a key, 0 when none waits (CallerKeys.cpp): a terminal's cursor-position
 // report (ESC [ row ; column R) is taken out whole, however late a probe's answer comes. Bytes from an
 // ESC on are held while they may still be one; they are keys once they cannot be, or half a second
@@ -91,4 +92,4 @@ void ThrowAwayCallerBytes(int quietMs, int longestMs, ProtocolTail* tail);
 void WatchTimeWhileOutputWaits();
 
 // The sysop keys of the local keyboard; returns true when the key ends the ReadInput call (the chat's Esc).
-bool SysopKey(uint16_t code);
+bool SysopKey(PcKey key);

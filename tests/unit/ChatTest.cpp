@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "SessionFixture.h"
+#include "base/Keys.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 #include "session/DoorSession.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const std::string kF10("\0D", 2);
+const std::string kF10 = KeyText(PcKey::kF10);
 
 // A fake clock that does things at given times of day while the door waits: the sysop's keys and the
 // caller's bytes arrive when the clock passes their time.

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "FakeClock.h"
+#include "base/Keys.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
@@ -124,7 +125,7 @@ TEST_F(ConsoleHelpersTest, WaitSecondsEndsOnALocalKeyOnlyWhenAsked) {
     EXPECT_EQ(ReadLocalKey(), "a");  // an ordinary wait leaves the key for the input
 
     fake.clock.ms = 0;
-    PushLocalKey(std::string("\0=", 2));
+    PushLocalKey(KeyText(PcKey::kF3));
     PushLocalKey("b");
     WaitSeconds(2, true);
     EXPECT_EQ(fake.clock.ms, 0);

@@ -6,13 +6,12 @@
 #include <functional>
 
 #include "PcboardFixture.h"
+#include "base/Keys.h"
 #include "dropfiles/DropFiles.h"
 #include "errors/Endings.h"
 #include "terminal/Terminal.h"
 
 namespace {
-
-constexpr uint16_t kAltX = 11520, kF3 = 15616, kF9 = 17152, kUp = 18432, kRight = 19712;
 
 using PcboardSys = PcboardNode;
 
@@ -70,7 +69,7 @@ TEST_F(PcboardSys, WritesBackOnlyTheDoorsBytesInPlace) {
     ReadPcboardSys(session.dropFilePath, session.dropFile);
     // The sysop asks for DOS, switches the printer on and the local display off, gives five minutes and a
     // level; the clock stands at 10:44, the minute the door started.
-    for (uint16_t key : {kAltX, kF3, kF9, kUp, kRight}) SysopKey(key);
+    for (PcKey key : {PcKey::kAltX, PcKey::kF3, PcKey::kF9, PcKey::kUp, PcKey::kRight}) SysopKey(key);
     StatusLine(2);
     ASSERT_EQ(session.dropFile.minutesLeft, 50);
     ASSERT_EQ(session.dropFile.minutesUsed, 44);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SessionFixture.h"
+#include "base/Keys.h"
 #include "console/LocalKeyboard.h"
 #include "console/LocalTerminal.h"
 #include "errors/Endings.h"
@@ -64,7 +65,7 @@ TEST_F(ReadInputTest, TimeOutCountsFromTheCallStartAcrossMidnight) {
 }
 
 TEST_F(ReadInputTest, LocalKeyWinsAndSysopKeysApply) {
-    PushLocalKey(std::string("\0H", 2));  // Up: five minutes more
+    PushLocalKey(KeyText(PcKey::kUp));  // five minutes more
     PushLocalKey("q");
     PushLocalKey("\r");
     ReadInput(0, 0, 10, 0);
@@ -75,7 +76,7 @@ TEST_F(ReadInputTest, LocalKeyWinsAndSysopKeysApply) {
 // The sysop's key read in the turn that the caller's Enter (or the last character of a full line) ends
 // is not lost: it is the next turn's key, in the next call.
 TEST_F(ReadInputTest, SysopKeyOfTheTurnThatEndsTheCallIsKeptForTheNext) {
-    const std::string up("\0H", 2);
+    const std::string up = KeyText(PcKey::kUp);
     struct Case {
         const char* what;
         std::string callerSends;

@@ -5,13 +5,12 @@
 #include <cstdio>
 
 #include "PcboardFixture.h"
+#include "base/Keys.h"
 #include "dropfiles/DropFiles.h"
 #include "errors/Endings.h"
 #include "terminal/Terminal.h"
 
 namespace {
-
-constexpr uint16_t kAltN = 12544, kF4 = 15872, kF7 = 16640, kUp = 18432, kRight = 19712;
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string bytes;
@@ -89,7 +88,7 @@ TEST_F(UsersSys, WritesBothFilesBackWithOnlyTheDoorsBytesChanged) {
     WriteAll();
     ReadUsersSys(session.dropFilePath, session.dropFile);
     // Sysop next, page bell off, alarm on, a level more, ten minutes more; the clock stands at 10:44.
-    for (uint16_t key : {kAltN, kF4, kF7, kRight, kUp, kUp}) SysopKey(key);
+    for (PcKey key : {PcKey::kAltN, PcKey::kF4, PcKey::kF7, PcKey::kRight, PcKey::kUp, PcKey::kUp}) SysopKey(key);
     StatusLine(2);
     ASSERT_EQ(session.dropFile.minutesLeft, 55);
     WriteUsersSys(session.dropFilePath, session.dropFile);
