@@ -52,6 +52,13 @@ struct DoorError {
     int16_t location = 0;
 };
 
+// How a session takes its leave of the caller as it ends: the sysop's throw-out key and the time limits
+// say goodbye first; the door's own closing screen, carrier loss and a hang-up signal leave at once.
+enum class Farewell : bool {
+    kNone,   // no farewell texts
+    kShown,  // "Thank you for using ..." and "Please wait while ... reloads." first
+};
+
 // The end of the program with this exit code.
 struct ProgramExit {
     int code;

@@ -82,5 +82,5 @@ void ClosingScreen() {
     ShowText(kClosingCredits[0], {.foreground = 9, .lineEnd = 1, .center = 1});
     ShowText(kClosingCredits[1], {.foreground = 15, .lineEnd = 1, .center = 1});
     NewLines(4);
-    EndSession("N");
+    EndSession(Farewell::kNone);
 }

@@ -68,7 +68,7 @@ bool carrierLossHandled = false;
 
 }  // namespace
 
-void EndSession(const std::string& mode) {
+void EndSession(Farewell farewell) {
     CoreGuard([&] {
         CloseConfig();
         if (ParsedCommandLine().local) {
@@ -79,7 +79,7 @@ void EndSession(const std::string& mode) {
             // words are said again on the terminal as it was found.
             SayOnRestoredTerminal("Returning you to DOS");
         } else {
-            if (Upper(mode) == "Y") FarewellTexts();
+            if (farewell == Farewell::kShown) FarewellTexts();
             WriteDropFileBack();
         }
         if (!session.dropFile.localOnly) SerialPort::Close();
@@ -102,7 +102,7 @@ void HandleCarrierLoss() {
             LocalWrite(" Loading " + session.bbsName + "\r\n");
             LocalRefresh();
         }
-        EndSession("N");
+        EndSession(Farewell::kNone);
     });
     throw ProgramExit{0};
 }

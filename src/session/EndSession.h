@@ -2,7 +2,9 @@
 // the same end when the carrier is lost.
 #pragma once
 
-#include <string>
+#include "base/WaysOut.h"
 
-[[noreturn]] void EndSession(const std::string& mode);
+// The session ended: the farewell texts when asked (a local session has none), the drop file written
+// back, the line closed, exit code 0.
+[[noreturn]] void EndSession(Farewell farewell);
 [[noreturn]] void HandleCarrierLoss();

@@ -148,7 +148,7 @@ void StartSession() {
             LocalLines("\r\nThis program requires the use of DOS 3.x and above!!\r\n");
             LocalBell();
             WaitSeconds(5, true);
-            EndSession("N");
+            EndSession(Farewell::kNone);
         }
         session.dropFile.timeAdjust = 0;
         session.lineEndText = "\r\n";

@@ -123,7 +123,7 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
 
             if (CallerOnLine() && SerialPort::CarrierLost()) throw CarrierLostEvent{};
             // A local session has no line to go down, but the BBS's hang-up signals still end it.
-            if (!CallerOnLine() && SerialPort::LineSignalled()) EndSession("N");
+            if (!CallerOnLine() && SerialPort::LineSignalled()) EndSession(Farewell::kNone);
             int32_t lastActivity = session.lastActivity;
             WatchTime(lastActivity);
 

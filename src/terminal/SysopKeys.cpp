@@ -65,7 +65,7 @@ const SysopKeyEntry kSysopKeys[] = {
     {PcKey::kF4, [] { ShowFlag(session.dropFile.pageBell); return false; }},
     {PcKey::kF5, [] { DosShell(); return false; }},
     {PcKey::kF7, [] { ShowFlag(session.dropFile.callerAlarm); return false; }},
-    {PcKey::kF8, []() -> bool { EndSession("Y"); }},
+    {PcKey::kF8, []() -> bool { EndSession(Farewell::kShown); }},
     {PcKey::kF9, [] { LocalDisplayToggle(); return false; }},
     {PcKey::kF10, [] { if (session.chatActive == 0) SysopChat(); return false; }},
     {PcKey::kAltX, [] { SysopFlag("X"); return false; }},

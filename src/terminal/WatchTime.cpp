@@ -65,12 +65,12 @@ void WatchTime(int32_t& lastActivity) {
             ShowText("Keyboard timeout after" + MinutesText(session.inactivityLimit) + " minutes . . .",
                      {.foreground = 12, .bell = 1, .lineEnd = 1, .center = 1});
             WaitSeconds(2);
-            EndSession("Y");
+            EndSession(Farewell::kShown);
         }
         if (session.dropFile.minutesLeft < 2) {
             NewLines(1);
             ShowText("Sorry, but your time has expired!", {.foreground = 12, .bell = 1, .lineEnd = 1, .center = 1});
-            EndSession("Y");
+            EndSession(Farewell::kShown);
         }
         LocalSetCursor(session.cursorRow, session.cursorColumn);
         if (InRecheckWindow(idle) && (!session.dropFile.localOnly || session.dropFile.connectSpeed != "LOCAL")) RecheckLine();
