@@ -140,16 +140,6 @@ void StartSession() {
     // Before the line and the console socket take theirs.
     ReserveErrorLogDescriptor();
     CoreGuard([] {
-        int16_t major = 0, minor = 0;
-        DosVersion(major, minor);
-        if (major < 3) {
-            LocalBell();
-            LocalClearScreen();
-            LocalLines("\r\nThis program requires the use of DOS 3.x and above!!\r\n");
-            LocalBell();
-            WaitSeconds(5, true);
-            EndSession(Farewell::kNone);
-        }
         session.dropFile.timeAdjust = 0;
         session.lineEndText = "\r\n";
         session.startMinute = MinuteOfDay();
