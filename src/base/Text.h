@@ -1,10 +1,13 @@
-// The small text helpers every part of the door shares: letter case as DOS programs know it (ASCII
-// only, whatever locale the sysop's terminal set), blank trimming, CR LF line joining, the folder of a
-// path.
+// The small text helpers every part of the door shares: digits and letter case as DOS programs know them
+// (ASCII only, whatever locale the sysop's terminal set), blank trimming, CR LF line joining, the folder
+// of a path.
 #pragma once
 
 #include <string>
 #include <vector>
+
+// 0-9 only, whatever locale the sysop's terminal set.
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // a-z to A-Z (and back); every other byte, CP437's letters included, stays as it is.
 char UpperChar(char c);

@@ -1,6 +1,8 @@
 // The console socket's message words, shared by the door and the attaching client.
 #include "console/ConsoleProtocol.h"
 
+#include "base/Text.h"
+
 namespace console {
 
 Message ParseMessage(const std::string& bytes) {
@@ -12,7 +14,7 @@ Message ParseMessage(const std::string& bytes) {
 bool PlainTerminalType(const std::string& type) {
     if (type.empty() || type.size() > 63) return false;
     for (char c : type) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '.' ||
                      c == '_' || c == '+' || c == '-';
         if (!plain) return false;
     }

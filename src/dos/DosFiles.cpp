@@ -205,7 +205,7 @@ int CreateTemporary(const std::string& path, mode_t mode, std::string& temporary
 }
 
 bool AllDigits(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
 }
 
 // A process killed in the middle of a rewrite leaves its temporary file behind. Those of path whose

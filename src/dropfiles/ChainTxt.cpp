@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Text.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
 #include "dropfiles/TextLines.h"
@@ -42,7 +43,7 @@ constexpr ChainLine kChainLines[] = {
 void TakeLogon(const std::string& text, DropFileRecord& record) {
     std::string t = Trim(text);
     size_t digits = 0;
-    while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
+    while (digits < t.size() && IsDigit(t[digits])) ++digits;
     if (digits == 0 || digits > 5) return;
     int seconds = std::stoi(t.substr(0, digits));
     if (seconds >= 24 * 3600) return;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "base/Text.h"
 #include "base/WaysOut.h"
 #include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
@@ -125,7 +126,7 @@ void TakeField(const PcboardField& f, RecordView image, DropFileRecord& record) 
         case As::kInteger: Store(f, Int16At(image, f.offset), record); break;
         case As::kKBytes: Store(f, int32_t(Int16At(image, f.offset)) * 1024, record); break;
         case As::kByte: Store(f, image[f.offset], record); break;
-        case As::kDigit: Store(f, text[0] >= '0' && text[0] <= '9' ? text[0] - '0' : 0, record); break;
+        case As::kDigit: Store(f, IsDigit(text[0]) ? text[0] - '0' : 0, record); break;
         case As::kYymmdd: {
             std::string date = Trim(text);
             record.*f.text = MidText(date, 3, 2) + "-" + RightText(date, 2) + "-" + LeftText(date, 2);

@@ -4,13 +4,12 @@
 #include <charconv>
 #include <cmath>
 
-#include "dos/DosFiles.h"
+#include "base/Text.h"
 #include "base/WaysOut.h"
+#include "dos/DosFiles.h"
 
 namespace {
 
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // from_chars reports a value beyond double's range without saying which way it went; the position of the
 // first significant digit plus the exponent tells a number too large from one too small to matter.

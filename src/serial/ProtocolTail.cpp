@@ -1,6 +1,8 @@
 // A ZModem hex header followed byte by byte: where it starts, its digits, its line end.
 #include "serial/ProtocolTail.h"
 
+#include "base/Text.h"
+
 namespace {
 
 enum At : uint8_t { kOutside, kPad, kPadEscape, kDigits, kLineEnd, kNewLine, kEnded };
@@ -10,7 +12,7 @@ constexpr uint8_t kZdle = 0x18;
 constexpr uint8_t kXon = 0x11;
 constexpr int kHeaderDigits = 14;  // type, four data bytes, CRC-16
 
-bool IsHexDigit(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(uint8_t c) { return IsDigit(char(c)) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // One byte on; a byte that breaks the pattern is looked at again as the start of another.
 At Next(At at, uint8_t c, uint8_t& digits) {

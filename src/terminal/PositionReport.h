@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/Text.h"
+
 struct PositionReport {
     static constexpr uint8_t kEsc = 27;
     // kNone: the bytes so far are no report (or none has begun).
@@ -13,7 +15,7 @@ struct PositionReport {
 
     // An ESC always begins a report afresh; any byte that cannot come next ends the one begun.
     void Take(uint8_t b) {
-        bool digit = b >= '0' && b <= '9';
+        bool digit = IsDigit(char(b));
         if (b == kEsc) {
             stage = kAfterEsc;
         } else if (stage == kAfterEsc && b == '[') {

@@ -1,6 +1,8 @@
 // Reading dsz's command line against its protocol table.
 #include "dsz/DszArgs.h"
 
+#include <algorithm>
+
 #include "base/Text.h"
 
 const char* const kDszUsage = "usage: dsz port N handshake both sx|sb|sz [-m] FILE";
@@ -29,7 +31,7 @@ DszRequest ParseDszArgs(const std::vector<std::string>& args) {
     if (args.size() < 6) return fail("too few words on the command line");
     if (!DszWordIs(args[0], "port")) return fail("expected \"port\", found \"" + args[0] + "\"");
     const std::string& port = args[1];
-    if (port.empty() || port.size() > 3 || port.find_first_not_of("0123456789") != std::string::npos)
+    if (port.empty() || port.size() > 3 || !std::all_of(port.begin(), port.end(), IsDigit))
         return fail("the port is not a number: \"" + port + "\"");
     request.port = std::stoi(port);
     if (!DszWordIs(args[2], "handshake") || !DszWordIs(args[3], "both"))
