@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/ByteRuns.h"
+#include "base/Text.h"
 #include "console/LocalTerminal.h"
 
 LocalScreen localScreen;
@@ -67,7 +68,7 @@ Params ParseParams(const char* begin, const char* end) {
     Params p;
     int current = -1;
     for (const char* c = begin; c < end; ++c) {
-        if (*c >= '0' && *c <= '9') {
+        if (IsDigit(*c)) {
             current = std::min((current < 0 ? 0 : current) * 10 + (*c - '0'), 9999);
         } else if (*c == ';') {
             if (p.count < 16) p.value[p.count++] = current;

@@ -2,7 +2,6 @@
 // ("/5" or "/%IRQ%") and the switches LOCAL, CP437 and UTF8.
 #include "session/CommandLine.h"
 
-#include <cctype>
 #include <cstdlib>
 
 #include "base/Text.h"
@@ -74,7 +73,7 @@ CommandLineParts PartsBesideIrq(const std::string& line) {
     size_t pathEnd = upper.find(parts.configPath.empty() ? std::string(" ") : Upper(parts.configPath));
     pathEnd = pathEnd == std::string::npos ? 0 : pathEnd + parts.configPath.size();
     size_t slash = upper.find('/', pathEnd);
-    if (slash != std::string::npos && slash + 1 < upper.size() && isdigit(static_cast<unsigned char>(upper[slash + 1])))
+    if (slash != std::string::npos && slash + 1 < upper.size() && IsDigit(upper[slash + 1]))
         parts.irq = upper[slash + 1] - '0';
     parts.local = HasWord(line, "LOCAL");
     // CP437 wins over UTF8: it is what every terminal got before the choice existed.
