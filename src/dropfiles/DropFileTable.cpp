@@ -6,38 +6,33 @@
 
 namespace {
 
-bool EndsWith(const std::string& path, const char* ending) {
-    std::string e = ending;
-    return path.size() >= e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0;
-}
-
 std::string Last(const std::string& path, size_t n) { return path.size() > n ? path.substr(path.size() - n) : path; }
 
 using Path = const std::string&;
 
 const DropFileFormat kFormats[] = {
-    {.kind = kPcboardSys, .name = "PCBOARD.SYS", .matches = [](Path p) { return EndsWith(p, "PCBOARD.SYS"); },
+    {.kind = kPcboardSys, .name = "PCBOARD.SYS", .matches = [](Path p) { return p.ends_with("PCBOARD.SYS"); },
      .read = ReadPcboardSys, .write = WritePcboardSys},
-    {.kind = kUsersSys, .name = "USERS.SYS", .matches = [](Path p) { return EndsWith(p, "USERS.SYS"); },
+    {.kind = kUsersSys, .name = "USERS.SYS", .matches = [](Path p) { return p.ends_with("USERS.SYS"); },
      .read = ReadUsersSys, .write = WriteUsersSys},
-    {.kind = kDoorSys, .name = "DOOR.SYS", .matches = [](Path p) { return EndsWith(p, "DOOR.SYS"); },
+    {.kind = kDoorSys, .name = "DOOR.SYS", .matches = [](Path p) { return p.ends_with("DOOR.SYS"); },
      .read = ReadDoorSys, .write = WriteDoorSys},
-    {.kind = kCallinfoBbs, .name = "CALLINFO.BBS", .matches = [](Path p) { return EndsWith(p, "CALLINFO.BBS"); },
+    {.kind = kCallinfoBbs, .name = "CALLINFO.BBS", .matches = [](Path p) { return p.ends_with("CALLINFO.BBS"); },
      .read = ReadCallinfoBbs, .write = WriteCallinfoBbs},
-    {.kind = kChainTxt, .name = "CHAIN.TXT", .matches = [](Path p) { return EndsWith(p, "CHAIN.TXT"); },
+    {.kind = kChainTxt, .name = "CHAIN.TXT", .matches = [](Path p) { return p.ends_with("CHAIN.TXT"); },
      .read = ReadChainTxt, .write = nullptr},
     {.kind = kDorinfoDef, .name = "DORINFOx.DEF",
      .matches = [](Path p) { return Last(p, 12).find("DORINFO") != std::string::npos; },
      .read = ReadDorinfo, .write = WriteDorinfo},
-    {.kind = kSfdoorsDat, .name = "SFDOORS.DAT", .matches = [](Path p) { return EndsWith(p, "SFDOORS.DAT"); },
+    {.kind = kSfdoorsDat, .name = "SFDOORS.DAT", .matches = [](Path p) { return p.ends_with("SFDOORS.DAT"); },
      .read = ReadSfdoorsDat, .write = WriteSfdoorsDat},
-    {.kind = kUserinfoDat, .name = "USERINFO.DAT", .matches = [](Path p) { return EndsWith(p, "USERINFO.DAT"); },
+    {.kind = kUserinfoDat, .name = "USERINFO.DAT", .matches = [](Path p) { return p.ends_with("USERINFO.DAT"); },
      .read = ReadUserInfo, .write = WriteDoorSys, .doorSysBeside = true},
-    {.kind = kGtuserBbs, .name = "GTUSER.BBS", .matches = [](Path p) { return EndsWith(p, "GTUSER.BBS"); },
+    {.kind = kGtuserBbs, .name = "GTUSER.BBS", .matches = [](Path p) { return p.ends_with("GTUSER.BBS"); },
      .read = ReadGtUserBbs, .write = nullptr, .portLinesInConfig = true},
-    {.kind = kTribbsSys, .name = "TRIBBS.SYS", .matches = [](Path p) { return EndsWith(p, "TRIBBS.SYS"); },
+    {.kind = kTribbsSys, .name = "TRIBBS.SYS", .matches = [](Path p) { return p.ends_with("TRIBBS.SYS"); },
      .read = ReadTribbsSys, .write = WriteTribbsSys},
-    {.kind = kDoor32Sys, .name = "DOOR32.SYS", .matches = [](Path p) { return EndsWith(p, "DOOR32.SYS"); },
+    {.kind = kDoor32Sys, .name = "DOOR32.SYS", .matches = [](Path p) { return p.ends_with("DOOR32.SYS"); },
      .read = ReadDoor32Sys, .write = nullptr},
 };
 
