@@ -107,17 +107,17 @@ std::string DszCommandLine(int commPort, char protocolLetter, const std::string&
 }
 
 Screen DownloadOffer() {
-    ClearScreen(0);
+    ClearScreen(Colour::kBlack);
     NewLines(7);
     ShowFile("sendform.txt", 1, 1);
     door.protocolLetter = ProtocolMenu();
-    ClearScreen(0);
+    ClearScreen(Colour::kBlack);
     NewLines(4);
-    ShowText("I am ready to send you the file now.", {.foreground = 3, .lineEnd = 1, .center = 1});
+    ShowText("I am ready to send you the file now.", {.foreground = Colour::kCyan, .lineEnd = true, .center = true});
     NewLines(3);
-    ShowText("PRESS > B < ", {.foreground = 15, .lineEnd = 1, .center = 1});
+    ShowText("PRESS > B < ", {.foreground = Colour::kWhite, .lineEnd = true, .center = true});
     NewLines(3);
-    ShowText("to BEGIN the transfer, or any other key to abort. >> ", {.foreground = 3, .center = 1});
+    ShowText("to BEGIN the transfer, or any other key to abort. >> ", {.foreground = Colour::kCyan, .center = true});
     ReadInput(1, 60, 9, 7);
     if (session.inputText == "B" || session.inputText == "b") return Screen::Transfer;
     DropCallerTypeAhead();  // the rest of what aborted is no answer to the main menu
@@ -126,18 +126,19 @@ Screen DownloadOffer() {
 
 char ProtocolMenu() {
     for (bool again = false;; again = true) {
-        ClearScreen(0);
+        ClearScreen(Colour::kBlack);
         NewLines(3);
         ShowText("You have the option of choosing from the five transfer protocols below.",
-                 {.foreground = 14, .lineEnd = 1, .center = 1});
+                 {.foreground = Colour::kYellow, .lineEnd = true, .center = true});
         ShowText("Please insure the protocol you choose here matches the one you",
-                 {.foreground = 14, .lineEnd = 1, .center = 1});
-        ShowText("select on your end when the download begins!", {.foreground = 14, .lineEnd = 1, .center = 1});
+                 {.foreground = Colour::kYellow, .lineEnd = true, .center = true});
+        ShowText("select on your end when the download begins!",
+                 {.foreground = Colour::kYellow, .lineEnd = true, .center = true});
         NewLines(4);
-        for (const Protocol& p : kProtocols) ShowText(p.menuLine, {.foreground = 2, .lineEnd = 1});
+        for (const Protocol& p : kProtocols) ShowText(p.menuLine, {.foreground = Colour::kGreen, .lineEnd = true});
         NewLines(3);
         if (again) DropCallerTypeAhead();  // as at the main menu: a burst costs one repaint
-        ShowText("              Please enter the letter of your choice now: >> ", {.foreground = 14});
+        ShowText("              Please enter the letter of your choice now: >> ", {.foreground = Colour::kYellow});
         ReadInput(1, 60, 9, 7);
         if (const Protocol* p = FindProtocol(session.inputText)) return p->letter;
     }
@@ -145,12 +146,13 @@ char ProtocolMenu() {
 
 Screen TransferRun(char protocolLetter) {
     NewLines(2);
-    ShowText("Here it comes. Catch it!", {.foreground = 10, .blink = 1, .lineEnd = 1, .center = 1});
+    ShowText("Here it comes. Catch it!",
+             {.foreground = Colour::kLightGreen, .blink = true, .lineEnd = true, .center = true});
     if (session.dropFile.connectSpeed == "LOCAL") return LocalRefusal();
     if (!RequiredFileCanBeSent()) return TransferFailed();
     const std::string& log = TransferLogName();
     RunCommand("if exist " + log + " del " + log);
-    ClearScreen(0);
+    ClearScreen(Colour::kBlack);
     // An engine that hangs holds the caller's line no longer than the caller's time: it is stopped then,
     // and the transfer counts as failed.
     if (int why = RunProgram(DszWords(session.dropFile.commPort, protocolLetter, door.requiredFile),
@@ -163,7 +165,7 @@ Screen TransferRun(char protocolLetter) {
 }
 
 Screen LocalRefusal() {
-    ClearScreen(0);
+    ClearScreen(Colour::kBlack);
     LocalWrite("     You can't run this door locally, since it requires that a file be\r\n");
     LocalWrite("                          sent out over your modem.\r\n");
     LocalRefresh();

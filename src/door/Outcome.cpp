@@ -212,21 +212,22 @@ Screen TransferFailed() {
     RunCommand("del " + TransferLogName());
     WriteSysopNotice(false);
     for (bool again = false;; again = true) {
-        ClearScreen(0);
+        ClearScreen(Colour::kBlack);
         NewLines(2);
         ShowText("There appears to have been a problem with the transfer of " + ShownName(door.requiredFile) + ".",
-                 {.foreground = 14, .lineEnd = 1, .center = 1});
+                 {.foreground = Colour::kYellow, .lineEnd = true, .center = true});
         ShowText("A message will be sent to the sysop, informing him of this.",
-                 {.foreground = 14, .lineEnd = 1, .center = 1});
+                 {.foreground = Colour::kYellow, .lineEnd = true, .center = true});
         NewLines(4);
-        ShowText(" Would you like to try this process again?", {.foreground = 14, .lineEnd = 1});
+        ShowText(" Would you like to try this process again?", {.foreground = Colour::kYellow, .lineEnd = true});
         NewLines(2);
-        ShowText("     Choose [Y] to try again.", {.foreground = 2, .lineEnd = 1});
+        ShowText("     Choose [Y] to try again.", {.foreground = Colour::kGreen, .lineEnd = true});
         NewLines(1);
-        ShowText("     Choose [N] to return to the BBS.", {.foreground = 2, .lineEnd = 1});
+        ShowText("     Choose [N] to return to the BBS.", {.foreground = Colour::kGreen, .lineEnd = true});
         NewLines(3);
         if (again) DropCallerTypeAhead();  // as at the main menu: a burst costs one repaint
-        ShowText("          Please enter the letter of your choice now: >> ", {.foreground = 14, .center = 1});
+        ShowText("          Please enter the letter of your choice now: >> ",
+                 {.foreground = Colour::kYellow, .center = true});
         ReadInput(1, 60, 9, 7);
         std::string answer = Upper(session.inputText);
         if (answer == "Y") {
@@ -244,13 +245,13 @@ Screen TransferSucceeded() {
     RewriteCallerRecord();
     RecordCaller(door.callerBulletin);
     WriteSysopNotice(true);
-    ClearScreen(0);
+    ClearScreen(Colour::kBlack);
     NewLines(6);
     ShowText("From this end, it appears you have successfully downloaded",
-             {.foreground = 14, .lineEnd = 1, .center = 1});
-    ShowText(ShownName(door.requiredFile) + ".", {.foreground = 14, .lineEnd = 1, .center = 1});
+             {.foreground = Colour::kYellow, .lineEnd = true, .center = true});
+    ShowText(ShownName(door.requiredFile) + ".", {.foreground = Colour::kYellow, .lineEnd = true, .center = true});
     NewLines(2);
-    ShowText("You will now be returned to the BBS.", {.foreground = 14, .lineEnd = 1, .center = 1});
+    ShowText("You will now be returned to the BBS.", {.foreground = Colour::kYellow, .lineEnd = true, .center = true});
     NewLines(2);
     NewLines(5);
     PressEnter();

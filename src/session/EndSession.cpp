@@ -31,18 +31,18 @@ void FarewellTexts() {
     NewLines(1);
     std::string thanks = "Thank you for using ^" + session.programName + "^";
     if (session.dropFile.ansiOn)
-        ShowText(thanks, {.foreground = 14, .lineEnd = 1, .center = 1});
+        ShowText(thanks, {.foreground = Colour::kYellow, .lineEnd = true, .center = true});
     else
         ShowText(CentringBlanks("Thank YOU FOR USING " + session.programName) + thanks,
-                 {.foreground = 14, .lineEnd = 1});
+                 {.foreground = Colour::kYellow, .lineEnd = true});
     NewLines(1);
     std::string bbs = Trim(session.bbsName);
     std::string wait = "Please wait while |" + bbs + "| reloads.";
     if (session.dropFile.ansiOn)
-        ShowText(wait, {.foreground = 11, .center = 1});
+        ShowText(wait, {.foreground = Colour::kLightCyan, .center = true});
     else
-        ShowText(CentringBlanks("PLEASE WAIT WHILE " + bbs + " RELOADS.") + wait, {.foreground = 11});
-    ShowText(" ", {.foreground = 15, .lineEnd = 1});
+        ShowText(CentringBlanks("PLEASE WAIT WHILE " + bbs + " RELOADS.") + wait, {.foreground = Colour::kLightCyan});
+    ShowText(" ", {.foreground = Colour::kWhite, .lineEnd = true});
 }
 
 void WriteDropFileBack() {
@@ -94,7 +94,7 @@ void HandleCarrierLoss() {
         carrierLossHandled = true;
         SerialPort::ArmCarrierEvent(false);
         if (session.dropFile.localDisplay) {
-            ClearScreen(0);
+            ClearScreen(Colour::kBlack);
             LocalSetColor(0x0C);
             LocalSetCursor(10, 20);
             LocalWrite("Carrier lost ...");

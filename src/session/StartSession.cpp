@@ -168,6 +168,6 @@ void StartSession() {
             RefuseLocalOnCallerLine();
         if (!session.dropFile.localOnly) OpenCallerLine();
         if (!session.dropFile.localOnly) OfferConsole();
-        ClearScreen(0);
+        ClearScreen(Colour::kBlack);
     });
 }

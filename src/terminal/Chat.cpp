@@ -14,9 +14,10 @@ void SysopChat() {
         session.lastActivity = TimeOfDaySeconds();
         bool displayBefore = session.dropFile.localDisplay;
         session.dropFile.localDisplay = true;
-        ClearScreen(0);
+        ClearScreen(Colour::kBlack);
         ShowText("Sysop CHAT active at " + ClockHoursMinutes(),
-                 {.foreground = 15, .row = session.cursorRow, .column = session.cursorColumn, .lineEnd = 1});
+                 {.foreground = Colour::kWhite, .row = session.cursorRow, .column = session.cursorColumn,
+                  .lineEnd = true});
         int startMinute = MinuteOfDay();
         session.chatActive = 1;
         session.cursorRow = 3;
@@ -32,7 +33,8 @@ void SysopChat() {
         WatchTime(lastActivity);
         NewLines(2);
         ShowText("Sysop CHAT ended at " + ClockHoursMinutes(),
-                 {.foreground = 15, .row = session.cursorRow, .column = session.cursorColumn, .lineEnd = 1});
+                 {.foreground = Colour::kWhite, .row = session.cursorRow, .column = session.cursorColumn,
+                  .lineEnd = true});
         int length = MinuteOfDay() - startMinute;
         if (length < 0) length += 1440;
         session.dropFile.timeAdjust = int16_t(session.dropFile.timeAdjust - length);
@@ -51,7 +53,7 @@ void SysopChat() {
 void DosShell() {
     CoreGuard([] {
         NewLines(1);
-        ShowText("Sysop has exited to DOS ...", {.foreground = 12, .lineEnd = 1});
+        ShowText("Sysop has exited to DOS ...", {.foreground = Colour::kLightRed, .lineEnd = true});
         NewLines(1);
         LocalSetWindow(1, 25);
         LocalClearScreen();
@@ -59,10 +61,10 @@ void DosShell() {
         RunCommand("");
         LocalClearScreen();
         session.lastActivity = TimeOfDaySeconds();
-        ClearScreen(0);
+        ClearScreen(Colour::kBlack);
         NewLines(2);
-        ShowText("I'm back. Thanks for waiting!", {.foreground = 11, .lineEnd = 1, .center = 1});
+        ShowText("I'm back. Thanks for waiting!", {.foreground = Colour::kLightCyan, .lineEnd = true, .center = true});
         NewLines(1);
-        ShowText("Press ENTER to continue", {.foreground = 11, .lineEnd = 1, .center = 1});
+        ShowText("Press ENTER to continue", {.foreground = Colour::kLightCyan, .lineEnd = true, .center = true});
     });
 }

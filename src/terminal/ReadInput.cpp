@@ -67,7 +67,7 @@ void EndLine() {
 bool Above(const std::string& key, unsigned char c) { return !key.empty() && static_cast<unsigned char>(key[0]) > c; }
 
 // After an accepted character at column 80: the last word moves to the next line and the call ends.
-bool WordWrap(int foreground, int background) {
+bool WordWrap(Colour foreground, Colour background) {
     if (session.cursorColumn < 80) return false;
     size_t blank = session.inputText.rfind(' ');
     if (blank == std::string::npos) return false;
@@ -146,9 +146,9 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
                 std::string typed = localTyped ? local : caller;
                 session.lastActivity = TimeOfDaySeconds();
                 session.rawText = 1;
-                ShowText(typed, {.foreground = foreground, .background = background});
+                ShowText(typed, {.foreground = Colour(foreground), .background = Colour(background)});
                 session.inputText += typed;
-                bool ends = WordWrap(foreground, background);
+                bool ends = WordWrap(Colour(foreground), Colour(background));
                 if (!ends && maxLength > 0 && int(session.inputText.size()) >= maxLength) {
                     EndLine();
                     ends = true;

@@ -21,14 +21,14 @@ void Pause(const std::string& ansiPrompt, const std::string& plainPrompt) {
     if (session.cursorRow == 23)
         NewLines(1);
     else
-        MoveCursor(23, 1, 0);
+        MoveCursor(23, 1, Colour::kBlack);
     if (session.dropFile.ansiOn)
-        ShowText(ansiPrompt, {.foreground = 12, .row = 23, .column = 1, .center = 1});
+        ShowText(ansiPrompt, {.foreground = Colour::kLightRed, .row = 23, .column = 1, .center = true});
     else
-        ShowText(plainPrompt, {.foreground = 15, .lineEnd = 1});
+        ShowText(plainPrompt, {.foreground = Colour::kWhite, .lineEnd = true});
     session.noLineEnd = 1;
     ReadInput(1, 0, 10, 0);
-    if (session.dropFile.ansiOn) MoveCursor(23, 1, 0);
+    if (session.dropFile.ansiOn) MoveCursor(23, 1, Colour::kBlack);
 }
 
 // An ANSI screen has the save-cursor sequence's text "[s" in one of its first three lines. The file is
@@ -79,14 +79,15 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
         std::string name = Trim(fileName);
         if (FileExists(name) == 0) {
             NewLines(1);
-            ShowText("File not found!", {.foreground = 12, .bell = 1, .lineEnd = 1, .center = 1});
+            ShowText("File not found!",
+                     {.foreground = Colour::kLightRed, .bell = true, .lineEnd = true, .center = true});
             WaitSeconds(2);
             return;
         }
         if (clearFirst == 1)
-            ClearScreen(0);
+            ClearScreen(Colour::kBlack);
         else
-            ShowText("", {.foreground = 15, .row = 1, .column = 1});
+            ShowText("", {.foreground = Colour::kWhite, .row = 1, .column = 1});
 
         // The file is read a buffer at a time and each piece goes on as it comes, so showing a file
         // costs the same memory whatever its size.
@@ -124,7 +125,7 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
                     PressEnterOrExit();
                     if (session.inputText == "E" || session.inputText == "e") break;
                     page = 1;
-                    ClearScreen(0);
+                    ClearScreen(Colour::kBlack);
                 }
             }
             out.HandOn();

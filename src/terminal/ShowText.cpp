@@ -24,13 +24,17 @@ const char* const kBackgroundParts[8] = {"40m", "44m", "42m", "46m", "41m", "45m
 // The highlight markers and the colour each marks.
 struct Marker {
     char ch;
-    int colour;
+    Colour colour;
 };
-const Marker kMarkers[] = {{'~', 9}, {'`', 10}, {'@', 11}, {'^', 12}, {'|', 13}, {'{', 14}, {'}', 15}};
+const Marker kMarkers[] = {
+    {'~', Colour::kLightBlue}, {'`', Colour::kLightGreen}, {'@', Colour::kLightCyan}, {'^', Colour::kLightRed},
+    {'|', Colour::kLightMagenta}, {'{', Colour::kYellow}, {'}', Colour::kWhite},
+};
 
+// The colour number a marker stands for, -1 for a character that is none.
 int MarkerColour(char c) {
     for (const Marker& m : kMarkers)
-        if (m.ch == c) return m.colour;
+        if (m.ch == c) return int(m.colour);
     return -1;
 }
 bool IsMarker(char c) { return MarkerColour(c) >= 0; }
@@ -180,25 +184,25 @@ const ShownText& Translated(const std::string& text, int foreground, int backgro
 
 }  // namespace
 
-void ShowText(const std::string& text, int foreground, int background, int blink, int bell, int row, int column,
-              int lineEnd, int center, int letterCase) {
+void ShowText(const std::string& text, const ShowTextOptions& options) {
     TrapGuard([&] {
-        if (row != 0) session.cursorRow = int16_t(row);
-        if (column != 0) session.cursorColumn = int16_t(column);
+        if (options.row != 0) session.cursorRow = int16_t(options.row);
+        if (options.column != 0) session.cursorColumn = int16_t(options.column);
         std::string cased;
-        if (letterCase == 1)
+        if (options.letterCase == LetterCase::kUpper)
             cased = Upper(text);
-        else if (letterCase == -1)
+        else if (options.letterCase == LetterCase::kLower)
             cased = Lower(text);
 
-        const ShownText& shown = Translated(letterCase == 0 ? text : cased, foreground, background, blink,
-                                            session.rawText != 0);
+        const ShownText& shown =
+            Translated(options.letterCase == LetterCase::kAsWritten ? text : cased, int(options.foreground),
+                       int(options.background), options.blink ? 1 : 0, session.rawText != 0);
         const size_t plainSize = shown.plain.size();
         if (session.cursorRow < 1) session.cursorRow = 1;
         if (session.cursorRow > 23) session.cursorRow = 23;
         if (session.cursorColumn < 1) session.cursorColumn = 1;
         if (session.cursorColumn > 80) session.cursorColumn = 80;
-        if (center == 1 && plainSize <= 80) {
+        if (options.center && plainSize <= 80) {
             int b = 80 - int(plainSize);
             session.cursorColumn = int16_t(b >= 2 ? b / 2 : 1);
         }
@@ -219,37 +223,33 @@ void ShowText(const std::string& text, int foreground, int background, int blink
         } else {
             out = shown.plain;
         }
-        if (bell) out += '\a';
+        if (options.bell) out += '\a';
 
         if (SysopSees()) {
             LocalSetCursor(session.cursorRow, session.cursorColumn);
-            LocalWrite(std::string_view(out).substr(0, out.size() - (bell ? 1 : 0)));
+            LocalWrite(std::string_view(out).substr(0, out.size() - (options.bell ? 1 : 0)));
             LocalRefresh();
         }
         if (CallerOnLine()) SerialPort::Queue(out);
 
         int column = session.cursorColumn + int(plainSize);
         session.cursorColumn = int16_t(column > 80 ? 80 : column);
-        if (lineEnd != 0) NewLines(1);
+        if (options.lineEnd) NewLines(1);
         session.rawText = 0;
         StatusLine(kStatusTimes);
     });
 }
 
-void ShowText(const std::string& text, const ShowTextOptions& options) {
-    ShowText(text, options.foreground, options.background, options.blink, options.bell, options.row, options.column,
-             options.lineEnd, options.center, options.letterCase);
-}
-
-void ClearScreen(int background) {
+void ClearScreen(Colour background) {
     TrapGuard([&] {
         session.cursorRow = 1;
         session.cursorColumn = 1;
-        if (background >= 32) background = 0;
-        else if (background >= 8) background %= 8;
+        int number = int(background);
+        if (number >= 32) number = 0;
+        else if (number >= 8) number %= 8;
         // ESC [2J homes the cursor only on the PC's console driver; VT100-class terminals (xterm, PuTTY)
         // leave it where it was, so the home is sent with the clear.
-        std::string sequence = Joined(15, background) + ESC + "[2J" + ESC + "[H";
+        std::string sequence = Joined(int(Colour::kWhite), number) + ESC + "[2J" + ESC + "[H";
         if (CallerOnLine()) SerialPort::Queue(session.dropFile.ansiOn ? sequence : "\f");
         if (SysopSees()) {
             LocalSetCursor(1, 1);
@@ -281,19 +281,19 @@ void NewLines(int count) {
     });
 }
 
-void MoveCursor(int row, int column, int background) {
+void MoveCursor(int row, int column, Colour background) {
     TrapGuard([&] {
         if (row < 1 || row > 23 || column < 1 || column > 79) return;
         session.cursorRow = int16_t(row);
         session.cursorColumn = int16_t(column);
-        std::string sequence = Joined(15, background) + ESC + "[0K";
+        std::string sequence = Joined(int(Colour::kWhite), int(background)) + ESC + "[0K";
         if (SysopSees()) {
             LocalSetCursor(row, column);
             LocalWrite(sequence);
             LocalRefresh();
         }
         if (CallerOnLine()) {
-            ShowText("", 0, 0, 0, 0, row, column, 0, 0, 0);
+            ShowText("", {.row = row, .column = column});
             if (session.dropFile.ansiOn) SerialPort::Queue(sequence);
         }
     });

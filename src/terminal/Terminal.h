@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Colour.h"
 #include "base/Keys.h"
 
 // Text output (both screens at once).
@@ -12,25 +13,32 @@ struct AnsiColorParts {
     std::string foreground;  // ESC "[1;34;"
     std::string background;  // "40m"
 };
+// The colour sequence of two colour numbers (a foreground beyond 0-15 is bright white, a background beyond
+// 0-7 black); white on black, whatever was asked, when colour is off.
 AnsiColorParts AnsiColor(int foreground, int background);
-void ShowText(const std::string& text, int foreground = 0, int background = 0, int blink = 0, int bell = 0,
-              int row = 0, int column = 0, int lineEnd = 0, int center = 0, int letterCase = 0);
-// ShowText's options by name, each 0 unless given: ShowText(text, {.foreground = 14, .lineEnd = 1}).
+// How ShowText sets the letters' case.
+enum class LetterCase {
+    kAsWritten,
+    kUpper,
+    kLower,
+};
+// ShowText's options by name, each off (or 0) unless given:
+// ShowText(text, {.foreground = Colour::kYellow, .lineEnd = true}).
 struct ShowTextOptions {
-    int foreground = 0;  // colour 0-15
-    int background = 0;  // colour 0-7
-    int blink = 0;       // 1: the text blinks
-    int bell = 0;        // 1: the caller's bell rings after it
-    int row = 0;         // where it starts (0: where the cursor is)
+    Colour foreground = Colour::kBlack;
+    Colour background = Colour::kBlack;  // a dark colour: 0-7
+    bool blink = false;                  // the text blinks
+    bool bell = false;                   // the caller's bell rings after it
+    int row = 0;                         // where it starts (0: where the cursor is)
     int column = 0;
-    int lineEnd = 0;     // 1: a line end follows
-    int center = 0;      // 1: centred on the 80 columns
-    int letterCase = 0;  // 1: upper-cased, -1: lower-cased
+    bool lineEnd = false;                // a line end follows
+    bool center = false;                 // centred on the 80 columns
+    LetterCase letterCase = LetterCase::kAsWritten;
 };
 void ShowText(const std::string& text, const ShowTextOptions& options);
-void ClearScreen(int background);
+void ClearScreen(Colour background);
 void NewLines(int count);
-void MoveCursor(int row, int column, int background);
+void MoveCursor(int row, int column, Colour background);
 void DetectAnsi();
 
 // The output string ShowText builds and the plain form it measures, without sending anything; for the

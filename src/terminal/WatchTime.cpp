@@ -63,13 +63,14 @@ void WatchTime(int32_t& lastActivity) {
         if (idle > session.inactivityLimit) {
             NewLines(1);
             ShowText("Keyboard timeout after" + MinutesText(session.inactivityLimit) + " minutes . . .",
-                     {.foreground = 12, .bell = 1, .lineEnd = 1, .center = 1});
+                     {.foreground = Colour::kLightRed, .bell = true, .lineEnd = true, .center = true});
             WaitSeconds(2);
             EndSession(Farewell::kShown);
         }
         if (session.dropFile.minutesLeft < 2) {
             NewLines(1);
-            ShowText("Sorry, but your time has expired!", {.foreground = 12, .bell = 1, .lineEnd = 1, .center = 1});
+            ShowText("Sorry, but your time has expired!",
+                     {.foreground = Colour::kLightRed, .bell = true, .lineEnd = true, .center = true});
             EndSession(Farewell::kShown);
         }
         LocalSetCursor(session.cursorRow, session.cursorColumn);

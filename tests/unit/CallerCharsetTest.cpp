@@ -95,7 +95,7 @@ TEST_F(CallerLineTest, TheLineSendsTheCallersCharset) {
 TEST_F(CallerLineTest, CentringCountsGlyphs) {
     session.callerCharset = kCharsetUtf8;
     const std::string box = "\xDA" + std::string(25, '\xC4') + "\xBF";  // 27 glyphs
-    ShowText(box, 11, 0, 0, 0, 0, 0, 0, 1, 0);
+    ShowText(box, {.foreground = Colour::kLightCyan, .center = true});
     EXPECT_EQ(session.cursorColumn, 26 + 27);
     std::string sent = line->Received();
     std::string glyphs = "\xE2\x94\x8C";

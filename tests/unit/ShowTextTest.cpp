@@ -20,43 +20,48 @@ TEST_F(ShowTextTest, AnsiColorTableAndColourOff) {
 struct Case {
     const char* name;
     std::string text;
-    int foreground, blink, row, column, center, ansi, colour;
+    Colour foreground;
+    bool blink;
+    int row, column;
+    bool center;
+    int ansi, colour;
     std::string sent;
     int columnAfter;
 };
 
 TEST_F(ShowTextTest, TranslationBlinkCentringAndForms) {
     const Case cases[] = {
-        {"plain colour", "Hi", 14, 0, 0, 0, 0, -1, -1, "\x1b[1;1f\x1b[1;33;40mHi\x1b[0m", 3},
-        {"blink dark colour", "X", 3, 1, 0, 0, 0, -1, -1, "\x1b[1;1f\x1b[5;36;40mX\x1b[0m", 2},
-        {"blink bright colour", "X", 9, 1, 0, 0, 0, -1, -1, "\x1b[1;1f\x1b[1;34;40m\x1b[5;34;40mX\x1b[0m", 2},
-        {"press enter prompt", " Press <%}ENTER}> to Continue ", 12, 0, 23, 1, 1, -1, -1,
+        {"plain colour", "Hi", Colour::kYellow, false, 0, 0, false, -1, -1, "\x1b[1;1f\x1b[1;33;40mHi\x1b[0m", 3},
+        {"blink dark colour", "X", Colour::kCyan, true, 0, 0, false, -1, -1, "\x1b[1;1f\x1b[5;36;40mX\x1b[0m", 2},
+        {"blink bright colour", "X", Colour::kLightBlue, true, 0, 0, false, -1, -1, "\x1b[1;1f\x1b[1;34;40m\x1b[5;34;40mX\x1b[0m", 2},
+        {"press enter prompt", " Press <%}ENTER}> to Continue ", Colour::kLightRed, false, 23, 1, true, -1, -1,
          "\x1b[23;26f\x1b[1;31;40m Press <\x1b[0m\x1b[1;37;40m\x1b[5;37;40mENTER\x1b[0m\x1b[1;31;40m> to Continue \x1b[0m", 53},
-        {"dark prefix", "*@x@", 7, 0, 0, 0, 0, -1, -1,
+        {"dark prefix", "*@x@", Colour::kLightGrey, false, 0, 0, false, -1, -1,
          "\x1b[1;1f\x1b[0;37;40m\x1b[0m\x1b[0;36;40mx\x1b[0m\x1b[0;37;40m\x1b[0m", 2},
-        {"blinking dark prefix", "a%*^b^c", 2, 0, 0, 0, 0, -1, -1,
+        {"blinking dark prefix", "a%*^b^c", Colour::kGreen, false, 0, 0, false, -1, -1,
          "\x1b[1;1f\x1b[0;32;40ma\x1b[0m\x1b[5;31;40mb\x1b[0m\x1b[0;32;40mc\x1b[0m", 4},
-        {"unpaired marker stays", "a ~b", 7, 0, 0, 0, 0, -1, -1, "\x1b[1;1f\x1b[0;37;40ma ~b\x1b[0m", 5},
-        {"no ANSI: plain only", " Press <%}ENTER}> to Continue ", 12, 0, 23, 1, 1, 0, -1, " Press <ENTER> to Continue ", 53},
-        {"ANSI without colour", "~Hi~", 12, 0, 5, 3, 0, -1, 0, "\x1b[5;3f" "Hi\x1b[0m", 5},
-        {"the same text, colour on again", "~Hi~", 12, 0, 5, 3, 0, -1, -1,
+        {"unpaired marker stays", "a ~b", Colour::kLightGrey, false, 0, 0, false, -1, -1, "\x1b[1;1f\x1b[0;37;40ma ~b\x1b[0m", 5},
+        {"no ANSI: plain only", " Press <%}ENTER}> to Continue ", Colour::kLightRed, false, 23, 1, true, 0, -1, " Press <ENTER> to Continue ", 53},
+        {"ANSI without colour", "~Hi~", Colour::kLightRed, false, 5, 3, false, -1, 0, "\x1b[5;3f" "Hi\x1b[0m", 5},
+        {"the same text, colour on again", "~Hi~", Colour::kLightRed, false, 5, 3, false, -1, -1,
          "\x1b[5;3f\x1b[1;31;40m\x1b[0m\x1b[1;34;40mHi\x1b[0m\x1b[1;31;40m\x1b[0m", 5},
-        {"empty text positions only", "", 0, 0, 4, 7, 0, -1, -1, "\x1b[4;7f\x1b[0m", 7},
-        {"row clamped to 23", "r", 15, 0, 30, 90, 0, -1, -1, "\x1b[23;80f\x1b[1;37;40mr\x1b[0m", 80},
+        {"empty text positions only", "", Colour::kBlack, false, 4, 7, false, -1, -1, "\x1b[4;7f\x1b[0m", 7},
+        {"row clamped to 23", "r", Colour::kWhite, false, 30, 90, false, -1, -1, "\x1b[23;80f\x1b[1;37;40mr\x1b[0m", 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.cursorRow = session.cursorColumn = 1;
         session.dropFile.ansiOn = c.ansi != 0;
         session.dropFile.colorOn = c.colour != 0;
-        ShowText(c.text, c.foreground, 0, c.blink, 0, c.row, c.column, 0, c.center, 0);
+        ShowText(c.text,
+                 {.foreground = c.foreground, .blink = c.blink, .row = c.row, .column = c.column, .center = c.center});
         EXPECT_EQ(line->Received(), c.sent);
         EXPECT_EQ(session.cursorColumn, c.columnAfter);
     }
 }
 
 TEST_F(ShowTextTest, LongLineIsNotCentredAndBellFollows) {
-    ShowText(std::string(85, 'x'), 15, 0, 0, 1, 0, 10, 0, 1, 0);
+    ShowText(std::string(85, 'x'), {.foreground = Colour::kWhite, .bell = true, .column = 10, .center = true});
     std::string sent = line->Received();
     EXPECT_EQ(sent.substr(0, 7), "\x1b[1;10f");
     EXPECT_EQ(sent.back(), '\a');
@@ -64,16 +69,16 @@ TEST_F(ShowTextTest, LongLineIsNotCentredAndBellFollows) {
 }
 
 TEST_F(ShowTextTest, LetterCaseAndRawText) {
-    ShowText("mixed ~Case~", 7, 0, 0, 0, 0, 0, 0, 0, 1);
+    ShowText("mixed ~Case~", {.foreground = Colour::kLightGrey, .letterCase = LetterCase::kUpper});
     EXPECT_EQ(line->Received(), "\x1b[1;1f\x1b[0;37;40mMIXED \x1b[0m\x1b[1;34;40mCASE\x1b[0m\x1b[0;37;40m\x1b[0m");
     session.rawText = 1;
-    ShowText("~a~", 7);
+    ShowText("~a~", {.foreground = Colour::kLightGrey});
     EXPECT_EQ(line->Received(), "\x1b[1;11f\x1b[0;37;40m~a~\x1b[0m");
     EXPECT_EQ(session.rawText, 0);
 }
 
 TEST_F(ShowTextTest, LocalScreenGetsTheSameText) {
-    ShowText("Hello", 14, 0, 0, 0, 3, 5);
+    ShowText("Hello", {.foreground = Colour::kYellow, .row = 3, .column = 5});
     EXPECT_EQ(LocalRowText(3).substr(4, 5), "Hello");
     EXPECT_EQ(localScreen.cells[2][4].attr, 0x0E);
 }
@@ -92,24 +97,24 @@ TEST_F(ShowTextTest, NewLinesAtTheBottomSendsAnExtraLineEnd) {
 }
 
 TEST_F(ShowTextTest, ClearScreenFoldsTheBackground) {
-    ClearScreen(9);
+    ClearScreen(Colour::kLightBlue);
     EXPECT_EQ(line->Received(), "\x1b[1;37;44m\x1b[2J\x1b[H");
-    ClearScreen(40);
+    ClearScreen(Colour(40));  // no colour: folded to black
     EXPECT_EQ(line->Received(), "\x1b[1;37;40m\x1b[2J\x1b[H");
     session.dropFile.ansiOn = false;
-    ClearScreen(0);
+    ClearScreen(Colour::kBlack);
     EXPECT_EQ(line->Received(), "\f");
     EXPECT_EQ(localScreen.cells[24][5].attr, 0x70);  // the status rows are black on white
 }
 
 TEST_F(ShowTextTest, MoveCursorBoundsAndSequences) {
-    MoveCursor(24, 1, 0);
-    MoveCursor(5, 80, 0);
+    MoveCursor(24, 1, Colour::kBlack);
+    MoveCursor(5, 80, Colour::kBlack);
     EXPECT_EQ(line->Received(), "");
-    MoveCursor(23, 1, 0);
+    MoveCursor(23, 1, Colour::kBlack);
     EXPECT_EQ(line->Received(), "\x1b[23;1f\x1b[0m\x1b[1;37;40m\x1b[0K");
     session.dropFile.ansiOn = false;
-    MoveCursor(4, 2, 0);
+    MoveCursor(4, 2, Colour::kBlack);
     EXPECT_EQ(line->Received(), "");
     EXPECT_EQ(session.cursorRow, 4);
     EXPECT_EQ(session.cursorColumn, 2);
@@ -117,9 +122,9 @@ TEST_F(ShowTextTest, MoveCursorBoundsAndSequences) {
 
 TEST_F(ShowTextTest, LocalSessionSendsNothing) {
     session.dropFile.localOnly = true;
-    ShowText("x", 7);
+    ShowText("x", {.foreground = Colour::kLightGrey});
     NewLines(2);
-    ClearScreen(0);
+    ClearScreen(Colour::kBlack);
     EXPECT_EQ(line->Received(), "");
 }
 
