@@ -26,9 +26,6 @@ Inherited inherited;
 
 namespace {
 
-constexpr int kXonXoffBit = 1;
-constexpr int kRtsCtsBit = 2;
-
 // The device of the last Open that found it, so that a re-open after the device went away (a pty whose
 // master side closed) reads as a dropped line rather than a broken installation.
 std::string lastDevicePath;
@@ -56,17 +53,17 @@ bool SameModes(const termios& a, const termios& b) {
            cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-termios MakeRaw(int fd, const termios& found, int32_t speed, int flowControl) {
+termios MakeRaw(int fd, const termios& found, const LineModes& modes) {
     termios raw = found;
     cfmakeraw(&raw);
     raw.c_iflag &= ~(IXON | IXOFF | IXANY);
     raw.c_cflag &= ~(CRTSCTS | HUPCL);
     raw.c_cflag |= CREAD;
-    if (flowControl & kXonXoffBit) raw.c_iflag |= IXON | IXOFF;
-    if (flowControl & kRtsCtsBit) raw.c_cflag |= CRTSCTS;
+    if (modes.xonXoff) raw.c_iflag |= IXON | IXOFF;
+    if (modes.rtsCts) raw.c_cflag |= CRTSCTS;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (speed_t code = SpeedCode(speed); code != B0) cfsetspeed(&raw, code);
+    if (speed_t code = SpeedCode(modes.speed); code != B0) cfsetspeed(&raw, code);
     LineSignals::SetTtyModes(fd, raw);
     RaiseDtrRts(fd);
     tcgetattr(fd, &raw);  // as the driver took it, for the re-check's comparison
@@ -81,18 +78,18 @@ void SaveTty(int fd) {
     ++line.ttyCount;
 }
 
-void StartLine(int inFd, int outFd, bool stdio, int32_t speed, int flowControl) {
+void StartLine(int inFd, int outFd, bool stdio, const LineModes& modes) {
     line.open = true;
     line.stdio = stdio;
     line.ownsFd = !stdio;
     line.inFd = inFd;
     line.outFd = outFd;
-    line.xonXoff = (flowControl & kXonXoffBit) != 0;
+    line.xonXoff = modes.xonXoff;
     // Both are saved before either is changed: on a stdio pty they are one terminal.
     SaveTty(inFd);
     if (outFd != inFd) SaveTty(outFd);
     for (int i = 0; i < line.ttyCount; ++i)
-        line.ttys[i].raw = MakeRaw(line.ttys[i].fd, line.ttys[i].settings, speed, flowControl);
+        line.ttys[i].raw = MakeRaw(line.ttys[i].fd, line.ttys[i].settings, modes);
     line.kernelFlow = line.xonXoff && line.ttyCount > 0 && line.ttys[0].fd == inFd;
     OpenWriteSide(outFd);
     // Standard input and output on one terminal are one open file, and one look at it sees both; a
@@ -114,13 +111,13 @@ std::string LinePath(int port) {
 }
 
 // The inherited descriptor as the line; a descriptor gone since the last Open is a line that is down.
-void OpenInherited(int32_t speed, int flowControl) {
+void OpenInherited(const LineModes& modes) {
     if (fcntl(inherited.fd, F_GETFD) < 0) {
         line.open = true;
         line.down = true;
         return;
     }
-    StartLine(inherited.fd, inherited.fd, false, speed, flowControl);
+    StartLine(inherited.fd, inherited.fd, false, modes);
     line.ownsFd = false;  // the BBS's: Close leaves it open
     line.telnet = inherited.kind == int(HandleKind::kTelnet);
     if (line.telnet && !inherited.greeted) {
@@ -150,17 +147,17 @@ void ForgetInheritedLine() { inherited = Inherited{}; }
 bool IsTelnet() { return line.open && line.telnet; }
 bool InheritedApartFromStdio() { return inherited.kind != 0 && !SameAsStdio(inherited.fd); }
 
-void Open(int port, int /*irq*/, int /*dataBits*/, int /*parity*/, int32_t speed, int flowControl) {
+void Open(int port, const LineModes& modes) {
     Close();
     if (port <= 0) return;
     LineSignals::IgnoreBrokenPipe();
     if (inherited.kind != 0) {
-        OpenInherited(speed, flowControl);
+        OpenInherited(modes);
         return;
     }
     std::string path = LinePath(port);
     if (path.empty()) {
-        StartLine(STDIN_FILENO, STDOUT_FILENO, true, speed, flowControl);
+        StartLine(STDIN_FILENO, STDOUT_FILENO, true, modes);
         return;
     }
     // Without O_NONBLOCK the open of a modem line waits for carrier; the flag goes again at once because
@@ -182,14 +179,14 @@ void Open(int port, int /*irq*/, int /*dataBits*/, int /*parity*/, int32_t speed
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     lastDevicePath = path;
-    StartLine(fd, fd, false, speed, flowControl);
+    StartLine(fd, fd, false, modes);
 }
 
 void OpenFds(int inFd, int outFd) {
     Close();
     inherited = Inherited{};
     LineSignals::IgnoreBrokenPipe();
-    StartLine(inFd, outFd, true, 0, kXonXoffBit | kRtsCtsBit);
+    StartLine(inFd, outFd, true, kDoorLine);
 }
 
 void Close() {

@@ -12,11 +12,20 @@
 
 namespace SerialPort {
 
-// port 1-4 (0 leaves the line closed), irq (unused on Linux), 8 data bits, no parity, speed 0 keeps the
-// line's speed, flowControl 3 turns on both XON/XOFF (bit 1) and RTS/CTS (bit 2). A device that cannot be
-// opened throws DoorError 68; when it is the device the line was last open on (a re-open), the line is
-// open and down instead, since the caller has gone with it.
-void Open(int port, int irq, int dataBits, int parity, int32_t speed, int flowControl);
+// How Open sets a tty line: its speed in bits per second (0 keeps the line's own) and its flow control,
+// the caller's XON/XOFF (which also hold back the door's output) and RTS/CTS.
+struct LineModes {
+    int32_t speed = 0;
+    bool xonXoff = false;
+    bool rtsCts = false;
+};
+// The door's line: the speed the BBS set, both kinds of flow control.
+inline constexpr LineModes kDoorLine{.speed = 0, .xonXoff = true, .rtsCts = true};
+
+// port 1-4 (0 leaves the line closed), 8 data bits and no parity. A device that cannot be opened throws
+// DoorError 68; when it is the device the line was last open on (a re-open), the line is open and down
+// instead, since the caller has gone with it.
+void Open(int port, const LineModes& modes);
 // Gives the line back as it was found at Open; never hangs up.
 void Close();
 // The time watch's re-check of an open line: a device's modes, if something has changed them since

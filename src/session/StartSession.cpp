@@ -131,7 +131,7 @@ void TakeInheritedLine() {
 }  // namespace
 
 void OpenCallerLine() {
-    SerialPort::Open(session.dropFile.commPort, session.portIrq, 8, 0, 0, 3);
+    SerialPort::Open(session.dropFile.commPort, SerialPort::kDoorLine);
     SerialPort::ArmCarrierEvent(true);
     SerialPort::SetOutputWaitCheck(WatchTimeWhileOutputWaits);
 }

@@ -116,7 +116,7 @@ TEST_F(InheritedLine, AHandleNotTakenLeavesThePortsRules) {
     unsetenv("MARLSTONE_COM1");
     std::string why;
     ASSERT_FALSE(SerialPort::UseInheritedLine(2, 987, why));
-    SerialPort::Open(1, 0, 8, 0, 0, 3);
+    SerialPort::Open(1, SerialPort::kDoorLine);
     EXPECT_TRUE(SerialPort::IsStdio());
     EXPECT_FALSE(SerialPort::IsTelnet());
     EXPECT_EQ(SerialPort::InputFd(), STDIN_FILENO);
@@ -128,7 +128,7 @@ TEST_F(InheritedLine, TelnetLineOffersFramesAndAnswers) {
     ASSERT_GE(tcp.served, 0);
     std::string why;
     ASSERT_TRUE(SerialPort::UseInheritedLine(2, tcp.served, why)) << why;
-    SerialPort::Open(1, 0, 8, 0, 0, 3);
+    SerialPort::Open(1, SerialPort::kDoorLine);
     ASSERT_TRUE(SerialPort::IsTelnet());
     EXPECT_FALSE(SerialPort::IsStdio());
     EXPECT_TRUE(SerialPort::InheritedApartFromStdio());
@@ -150,7 +150,7 @@ TEST_F(InheritedLine, TelnetLineOffersFramesAndAnswers) {
     // Closed and opened again, the line keeps its socket, and the offer is not made again.
     SerialPort::Close();
     EXPECT_GE(fcntl(tcp.served, F_GETFD), 0);
-    SerialPort::Open(1, 0, 8, 0, 0, 3);
+    SerialPort::Open(1, SerialPort::kDoorLine);
     EXPECT_TRUE(SerialPort::IsTelnet());
     EXPECT_EQ(SerialPort::CarrierLost(), 0);
     SerialPort::SendString("z");
@@ -169,7 +169,7 @@ TEST_F(InheritedLine, ResetConnectionIsCarrierLossOnSend) {
     ASSERT_GE(tcp.served, 0);
     std::string why;
     ASSERT_TRUE(SerialPort::UseInheritedLine(2, tcp.served, why)) << why;
-    SerialPort::Open(1, 0, 8, 0, 0, 3);
+    SerialPort::Open(1, SerialPort::kDoorLine);
     // A reset: the client closes with unread data, and its kernel answers with RST.
     linger abort{1, 0};
     setsockopt(tcp.client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -188,7 +188,7 @@ TEST_F(InheritedLine, SerialHandleIsRawAndLeftOpenAndItsHangUpIsCarrierLoss) {
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     std::string why;
     ASSERT_TRUE(SerialPort::UseInheritedLine(1, slave, why)) << why;
-    SerialPort::Open(1, 0, 8, 0, 0, 3);
+    SerialPort::Open(1, SerialPort::kDoorLine);
     EXPECT_FALSE(SerialPort::IsTelnet());
     termios raw{};
     ASSERT_EQ(tcgetattr(slave, &raw), 0);
@@ -200,7 +200,7 @@ TEST_F(InheritedLine, SerialHandleIsRawAndLeftOpenAndItsHangUpIsCarrierLoss) {
     EXPECT_GE(fcntl(slave, F_GETFD), 0);
     ASSERT_EQ(tcgetattr(slave, &raw), 0);
     EXPECT_NE(raw.c_lflag & ICANON, 0u);  // given back as found
-    SerialPort::Open(1, 0, 8, 0, 0, 3);
+    SerialPort::Open(1, SerialPort::kDoorLine);
     close(master);
     EXPECT_EQ(SerialPort::CarrierLost(), 1);
     SerialPort::Close();

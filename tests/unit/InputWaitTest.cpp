@@ -58,7 +58,7 @@ TEST_F(InputWait, NoLineWakesForItsRecheck) {
         SCOPED_TRACE(l.what);
         if (l.device) {
             setenv("MARLSTONE_COM1", l.device, 1);
-            SerialPort::Open(1, 0, 8, 0, 0, 3);
+            SerialPort::Open(1, SerialPort::kDoorLine);
         }
         for (int32_t idle : {20, 50, 52, 60, 110, 120}) {
             session.lastActivity = kNow - idle;

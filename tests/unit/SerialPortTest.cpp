@@ -165,7 +165,7 @@ TEST_F(SocketLine, LiveLineNeverThrows) {
 
 TEST(ClosedLine, DoesNothingAndReportsNoLoss) {
     SerialPort::ArmCarrierEvent(true);
-    SerialPort::Open(0, 0, 8, 0, 0, 3);
+    SerialPort::Open(0, SerialPort::kDoorLine);
     EXPECT_FALSE(SerialPort::IsOpen());
     EXPECT_FALSE(SerialPort::IsStdio());
     EXPECT_EQ(SerialPort::InputFd(), -1);
@@ -190,7 +190,7 @@ TEST(LineDevice, UnopenablePathIsDeviceUnavailable) {
         setenv("MARLSTONE_COM3", path.c_str(), 1);
         EXPECT_TRUE(SerialPort::IsDevice(3));
         try {
-            SerialPort::Open(3, 0, 8, 0, 0, 3);
+            SerialPort::Open(3, SerialPort::kDoorLine);
             ADD_FAILURE() << "opened";
         } catch (const DoorError& e) {
             EXPECT_EQ(e.number, 68);
@@ -238,7 +238,7 @@ protected:
 
 TEST_F(PtyLine, DeviceIsRawWhileOpenAndGivenBackAtClose) {
     setenv("MARLSTONE_COM1", slaveName.c_str(), 1);
-    SerialPort::Open(1, 0, 8, 0, 0, 3);
+    SerialPort::Open(1, SerialPort::kDoorLine);
     ASSERT_TRUE(SerialPort::IsOpen());
     EXPECT_TRUE(SerialPort::IsDevice(1));
     EXPECT_FALSE(SerialPort::IsStdio());
@@ -303,11 +303,11 @@ TEST_F(PtyLine, MasterClosedIsCarrierLoss) {
 
 TEST_F(PtyLine, ReopenOfAVanishedDeviceIsADroppedLine) {
     setenv("MARLSTONE_COM1", slaveName.c_str(), 1);
-    SerialPort::Open(1, 0, 8, 0, 0, 3);
+    SerialPort::Open(1, SerialPort::kDoorLine);
     close(master);
     master = -1;
     SerialPort::Close();
-    ASSERT_NO_THROW(SerialPort::Open(1, 0, 8, 0, 0, 3));
+    ASSERT_NO_THROW(SerialPort::Open(1, SerialPort::kDoorLine));
     EXPECT_TRUE(SerialPort::IsOpen());
     EXPECT_EQ(SerialPort::CarrierLost(), 1);
 }
@@ -321,7 +321,7 @@ TEST_F(PtyLine, TheRecheckKeepsWhatTheLineHoldsAndSetsItsModesAgain) {
     session.dropFile.minutesLeft = 60;
     session.dropFile.commPort = 1;
     setenv("MARLSTONE_COM1", slaveName.c_str(), 1);
-    SerialPort::Open(1, 0, 8, 0, 0, 3);
+    SerialPort::Open(1, SerialPort::kDoorLine);
     SerialPort::ArmCarrierEvent(true);
     WriteAll(master, "abc");
     pollfd p{slave, POLLIN, 0};
@@ -360,7 +360,7 @@ void RunPtyOnStdioIsRawAndLeftOpenAndBlockingAtClose() {
     REQUIRE(dup2(slave, 0) == 0);
     REQUIRE(dup2(slave, 1) == 1);
     setenv("MARLSTONE_COM2", "stdio", 1);
-    SerialPort::Open(2, 0, 8, 0, 0, 3);
+    SerialPort::Open(2, SerialPort::kDoorLine);
     REQUIRE(SerialPort::IsStdio());
     REQUIRE(!SerialPort::IsDevice(2));
     REQUIRE(SerialPort::InputFd() == 0 && SerialPort::OutputFd() == 1);
