@@ -10,7 +10,6 @@
 #include "base/ByteRuns.h"
 #include "base/Cp437.h"
 #include "serial/SerialPort.h"
-#include "session/DoorSession.h"
 
 namespace {
 
@@ -43,6 +42,8 @@ const GlyphBytes& Glyphs() {
     return glyphs;
 }
 
+CallerCharset inUse = kCharsetCp437;
+
 // The continuation bytes still to drop of the caller's last multibyte key.
 int continuationLeft = 0;
 
@@ -56,6 +57,9 @@ int ContinuationCount(uint8_t lead) {
 }
 
 }  // namespace
+
+void SetCallerCharset(CallerCharset charset) { inUse = charset; }
+CallerCharset CallerCharsetInUse() { return inUse; }
 
 void EncodeUtf8(std::string_view composed, std::string& out) {
     const GlyphBytes& glyphs = Glyphs();
@@ -76,14 +80,14 @@ void EncodeUtf8(std::string_view composed, std::string& out) {
 }
 
 void AppendCallerBytes(std::string_view composed, std::string& out) {
-    if (session.callerCharset != kCharsetUtf8)
+    if (inUse != kCharsetUtf8)
         out.append(composed);
     else
         EncodeUtf8(composed, out);
 }
 
 uint8_t ReadCallerByte() {
-    if (session.callerCharset != kCharsetUtf8) {
+    if (inUse != kCharsetUtf8) {
         continuationLeft = 0;
         return SerialPort::ReadByte();
     }

@@ -15,6 +15,11 @@ enum CallerCharset : int16_t {
     kCharsetProbe = 2,
 };
 
+// The character set the caller's line is in: start-up sets what the command line chose (or kCharsetProbe),
+// and the ANSI probe settles a choice left to it. A fresh program's line is CP437.
+void SetCallerCharset(CallerCharset charset);
+CallerCharset CallerCharsetInUse();
+
 // CP437 bytes to UTF-8 for the caller's terminal. NUL, BEL, BS, TAB, LF, FF and CR are the door's line
 // controls and stay bytes, as does ESC with the sequence after it; every other code is text and becomes
 // its PC glyph (1 is U+263A, 127 is U+2302, 0xDA is U+250C). Every byte of a sequence after its ESC is

@@ -33,8 +33,6 @@ struct DoorSession {
     int16_t cursorRow{};
     int16_t cursorColumn{};
     int16_t lastKeyCode{};
-    // What the caller's terminal decodes (CallerCharset: 0 CP437, 1 UTF-8, 2 left to the ANSI probe).
-    int16_t callerCharset{};
 };
 
 extern DoorSession session;

@@ -15,6 +15,7 @@
 #include "errors/Endings.h"
 #include "errors/ErrorTrap.h"
 #include "errors/Notice.h"
+#include "serial/CallerCharset.h"
 #include "serial/SerialPort.h"
 #include "session/CommandLine.h"
 #include "session/ConfigFile.h"
@@ -148,7 +149,7 @@ void StartSession() {
         CheckCommandLine();
         const CommandLineParts& parts = ParsedCommandLine();
         session.portIrq = int16_t(parts.irq);
-        session.callerCharset = parts.charset;
+        SetCallerCharset(parts.charset);
         if (parts.local) TakeSysopTerminal();
         if (parts.local) {
             LocalSessionValues();

@@ -70,7 +70,7 @@ void DetectAnsi() {
     CoreGuard([] {
         if (!CallerOnLine()) {
             session.dropFile.ansiOn = true;
-            if (session.callerCharset == kCharsetProbe) session.callerCharset = kCharsetCp437;
+            if (CallerCharsetInUse() == kCharsetProbe) SetCallerCharset(kCharsetCp437);
             return;
         }
         SerialPort::FlushInput();
@@ -85,7 +85,7 @@ void DetectAnsi() {
             SerialPort::FlushInput();
         }
         // Only a terminal that answered in full is asked the second question; the rest stay CP437.
-        if (session.callerCharset == kCharsetProbe)
-            session.callerCharset = report.complete ? ProbeUtf8() : kCharsetCp437;
+        if (CallerCharsetInUse() == kCharsetProbe)
+            SetCallerCharset(report.complete ? ProbeUtf8() : kCharsetCp437);
     });
 }

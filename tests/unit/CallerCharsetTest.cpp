@@ -82,10 +82,10 @@ using CallerLineTest = SessionFixture;
 TEST_F(CallerLineTest, TheLineSendsTheCallersCharset) {
     SerialPort::SendString("\x1b[0m\xC9\xCD\xBB\x01");
     EXPECT_EQ(line->Received(), "\x1b[0m\xC9\xCD\xBB\x01");  // CP437: as composed
-    session.callerCharset = kCharsetProbe;
+    SetCallerCharset(kCharsetProbe);
     SerialPort::SendString("\xC4");
     EXPECT_EQ(line->Received(), "\xC4");  // not chosen yet: CP437
-    session.callerCharset = kCharsetUtf8;
+    SetCallerCharset(kCharsetUtf8);
     SerialPort::SendString("\x1b[0m\xC9\xCD\xBB\x01");
     EXPECT_EQ(line->Received(), "\x1b[0m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xE2\x98\xBA");
 }
@@ -93,7 +93,7 @@ TEST_F(CallerLineTest, TheLineSendsTheCallersCharset) {
 // A centred line of CP437 glyphs starts where a line of as many letters does, and takes as many
 // columns on the UTF-8 terminal.
 TEST_F(CallerLineTest, CentringCountsGlyphs) {
-    session.callerCharset = kCharsetUtf8;
+    SetCallerCharset(kCharsetUtf8);
     const std::string box = "\xDA" + std::string(25, '\xC4') + "\xBF";  // 27 glyphs
     ShowText(box, {.foreground = Colour::kLightCyan, .center = true});
     EXPECT_EQ(session.cursorColumn, 26 + 27);
@@ -114,7 +114,7 @@ TEST_F(CallerLineTest, MultibyteKeyIsDroppedWhole) {
     } cases[] = {{kCharsetUtf8, "b"}, {kCharsetCp437, "x"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        session.callerCharset = c.charset;
+        SetCallerCharset(c.charset);
         line->Send("\xE2\x82\xAC" "x");
         PushLocalKey("a");
         PushLocalKey("b");
@@ -127,7 +127,7 @@ TEST_F(CallerLineTest, MultibyteKeyIsDroppedWhole) {
     }
     // Its continuation bytes are dropped also when they come later; a key cut short ends at the next
     // byte that is not one.
-    session.callerCharset = kCharsetUtf8;
+    SetCallerCharset(kCharsetUtf8);
     line->Send("\xE2");
     PushLocalKey("!");
     PushLocalKey("\r");

@@ -151,8 +151,8 @@ struct ArrivingFixture : SessionFixture {
         SessionFixture::TearDown();
     }
     // The line the caller types when the pieces arrive, in order, while the door waits for it.
-    std::string LineFrom(const std::vector<Arrival>& pieces, int16_t charset = kCharsetCp437) {
-        session.callerCharset = charset;
+    std::string LineFrom(const std::vector<Arrival>& pieces, CallerCharset charset = kCharsetCp437) {
+        SetCallerCharset(charset);
         arriving.pieces = pieces;
         arriving.next = 0;
         ReadInput(0, 0, 30, 0);
@@ -171,7 +171,7 @@ TEST_F(CallerKeysTest, PositionReportsAreNoKeys) {
         const char* what;
         std::vector<Arrival> pieces;
         std::string line;
-        int16_t charset = kCharsetCp437;
+        CallerCharset charset = kCharsetCp437;
     } cases[] = {
         {"complete report", {{0, "\x1b[12;40Rok\r"}}, "ok"},
         {"split across reads", {{0, "\x1b[1"}, {30, "2;4"}, {30, "0R"}, {30, "ok\r"}}, "ok"},
@@ -221,7 +221,7 @@ TEST_F(CallerKeysTest, OneKeyPromptTakesTheKeyBehindAReport) {
 
 // The ANSI probe's answer cut by the end of its two-second wait is taken whole: its rest is no key.
 TEST_F(CallerKeysTest, ProbeAnswerCutByTheEndOfTheWaitIsTakenWhole) {
-    session.callerCharset = kCharsetCp437;
+    SetCallerCharset(kCharsetCp437);
     session.dropFile.ansiOn = false;
     arriving.pieces = {{1950, "\x1b[1"}, {100, "2;40R"}, {10, "ok\r"}};
     DetectAnsi();

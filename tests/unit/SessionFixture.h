@@ -8,6 +8,7 @@
 #include "TestLine.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
+#include "serial/CallerCharset.h"
 #include "session/DoorSession.h"
 
 struct SessionFixture : ::testing::Test {
@@ -16,6 +17,7 @@ struct SessionFixture : ::testing::Test {
 
     void SetUp() override {
         ResetSession();
+        SetCallerCharset(kCharsetCp437);
         ResetLocalScreen();
         LocalSetWindow(1, 23);
         session.dropFile.ansiOn = session.dropFile.colorOn = session.dropFile.localDisplay = true;
