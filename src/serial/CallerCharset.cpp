@@ -1,5 +1,5 @@
-// The caller's character set on the line: CP437 bytes as UTF-8 on the way out, a multibyte key taken
-// whole on the way in.
+// The caller's character set on the line: the setting itself, CP437 bytes as UTF-8 on the way out, a
+// multibyte key taken whole on the way in.
 #include "serial/CallerCharset.h"
 
 #include <algorithm>
@@ -42,6 +42,7 @@ const GlyphBytes& Glyphs() {
     return glyphs;
 }
 
+// What the line is in now (SetCallerCharset).
 CallerCharset inUse = kCharsetCp437;
 
 // The continuation bytes still to drop of the caller's last multibyte key.
