@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(localScreen.column >= 1 && localScreen.column <= 80);
         FUZZ_CHECK(localScreen.windowTop == top && localScreen.windowBottom == bottom);
         // An unfinished sequence is kept only as long as a sequence can be; garbage does not pile up.
-        FUZZ_CHECK(localScreen.pending.size() <= 64);
+        FUZZ_CHECK(LocalPendingSequence().size() <= 64);
     }
     return 0;
 }

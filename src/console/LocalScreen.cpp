@@ -1,14 +1,16 @@
-// The sysop's local screen: the 80 x 25 cell grid, its text window, and the ANSI console driver that
-// interprets what the program writes to it.
+// The sysop's local screen: the 80 x 25 cell grid, its text window, and what each glyph run, control
+// byte and sequence the parser finds in the program's output does to it.
 #include "console/LocalScreen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/ByteRuns.h"
-#include "base/Text.h"
+#include "console/AnsiParser.h"
 #include "console/LocalTerminal.h"
 
 LocalScreen localScreen;
@@ -17,12 +19,6 @@ namespace {
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
-// An escape sequence longer than this is garbage, not a command: it is dropped.
-constexpr size_t kLongestSequence = 40;
-
-// ANSI colour order (black red green yellow blue magenta cyan white) to the PC's (bgr bits).
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 LocalScreen& S() { return localScreen; }
 
 void BlankCells(int row, int fromColumn, int toColumn, uint8_t attr) {
@@ -47,110 +43,7 @@ void LineFeed() {
     }
 }
 
-void PutGlyph(uint8_t ch) {
-    LocalScreen& s = S();
-    s.cells[s.row - 1][s.column - 1] = Cell{ch, s.attr};
-    if (++s.column > kColumns) {
-        s.column = 1;
-        LineFeed();
-    }
-}
-
 int ClampInt(int value, int low, int high) { return std::min(std::max(value, low), high); }
-
-// The numeric parameters of a CSI sequence; missing ones are -1 so each command picks its default.
-struct Params {
-    int value[16];
-    int count = 0;
-};
-
-Params ParseParams(const char* begin, const char* end) {
-    Params p;
-    int current = -1;
-    for (const char* c = begin; c < end; ++c) {
-        if (IsDigit(*c)) {
-            current = std::min((current < 0 ? 0 : current) * 10 + (*c - '0'), 9999);
-        } else if (*c == ';') {
-            if (p.count < 16) p.value[p.count++] = current;
-            current = -1;
-        }
-        // Private markers and intermediates ('?', '=', blanks) carry nothing this driver uses.
-    }
-    if (p.count < 16) p.value[p.count++] = current;
-    return p;
-}
-
-int Param(const Params& p, int index, int fallback) {
-    return index < p.count && p.value[index] > 0 ? p.value[index] : fallback;
-}
-
-void SelectGraphics(const Params& p) {
-    LocalScreen& s = S();
-    for (int i = 0; i < p.count; ++i) {
-        int v = p.value[i] < 0 ? 0 : p.value[i];
-        if (v == 0) s.attr = 7;
-        else if (v == 1) s.attr |= 0x08;
-        else if (v == 5) s.attr |= 0x80;
-        else if (v >= 30 && v <= 37) s.attr = uint8_t((s.attr & 0xF8) | kAnsiToPc[v - 30]);
-        else if (v >= 40 && v <= 47) s.attr = uint8_t((s.attr & 0x8F) | (kAnsiToPc[v - 40] << 4));
-    }
-}
-
-// Runs one complete CSI sequence; `body` is what stands between "ESC [" and the final byte.
-void RunSequence(const char* body, const char* bodyEnd, char final) {
-    LocalScreen& s = S();
-    Params p = ParseParams(body, bodyEnd);
-    switch (final) {
-        case 'H':
-        case 'f':
-            s.row = ClampInt(Param(p, 0, 1), s.windowTop, s.windowBottom);
-            s.column = ClampInt(Param(p, 1, 1), 1, kColumns);
-            break;
-        case 'J':
-            if (p.value[0] == 2) LocalClearWindow();
-            break;
-        case 'K':
-            if (p.value[0] <= 0) BlankCells(s.row, s.column, kColumns, s.attr);
-            break;
-        case 'm':
-            SelectGraphics(p);
-            break;
-        case 's':
-            s.savedRow = s.row, s.savedColumn = s.column;
-            break;
-        case 'u':
-            s.row = ClampInt(s.savedRow, 1, kRows), s.column = ClampInt(s.savedColumn, 1, kColumns);
-            break;
-        case 'A':
-            s.row = std::max(s.row - Param(p, 0, 1), std::min(s.row, s.windowTop));
-            break;
-        case 'B':
-            s.row = std::min(s.row + Param(p, 0, 1), std::max(s.row, s.windowBottom));
-            break;
-        case 'C':
-            s.column = std::min(s.column + Param(p, 0, 1), kColumns);
-            break;
-        case 'D':
-            s.column = std::max(s.column - Param(p, 0, 1), 1);
-            break;
-        default:
-            break;
-    }
-}
-
-// The bytes the driver acts on; every other byte is a glyph.
-constexpr bool IsControl(unsigned char b) { return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 13 || b == 27; }
-
-// Where a run of glyphs starting at `from` ends: sixteen bytes at a time while none is below 0x20 (every
-// control byte is), then on past the low bytes that are glyphs.
-size_t GlyphRunEnd(std::string_view bytes, size_t from) {
-    size_t end = from;
-    for (;;) {
-        end = RangeRunEnd<0x20, 0xFF>(bytes, end);
-        if (end == bytes.size() || IsControl(static_cast<unsigned char>(bytes[end]))) return end;
-        ++end;
-    }
-}
 
 // n glyphs into consecutive cells, all in one colour; sixteen at a time where a cell is its character
 // byte followed by its attribute byte.
@@ -162,91 +55,113 @@ void CopyGlyphs(Cell* cells, const char* glyphs, size_t n, uint8_t attr) {
     }
 }
 
-}  // namespace
-
-void LocalWrite(std::string_view bytes) {
+// A run of glyphs from the cursor on, a row's stretch at a time, wrapping where the row ends.
+void PutGlyphs(const char* glyphs, size_t n) {
     LocalScreen& s = S();
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (s.pending.empty() && !IsControl(b)) {
-            // A run of glyphs goes straight into the row (most of what is written is text): its end is
-            // found first, then it is copied a row's stretch at a time, wrapping where the row ends.
-            size_t end = GlyphRunEnd(bytes, i + 1);
-            const uint8_t attr = s.attr;
-            for (size_t at = i; at < end;) {
-                Cell* cells = s.cells[s.row - 1] + (s.column - 1);
-                const size_t n = std::min(end - at, size_t(kColumns - s.column + 1));
-                CopyGlyphs(cells, bytes.data() + at, n, attr);
-                at += n;
-                s.column += int(n);
-                if (s.column > kColumns) {
-                    s.column = 1;
-                    LineFeed();
-                }
-            }
-            i = end - 1;
-            continue;
-        }
-        if (b == 27 && s.pending.empty()) {
-            // A control sequence that stands whole in this write runs from where it stands.
-            const size_t body = i + 2;
-            if (body < bytes.size() && bytes[i + 1] == '[') {
-                const size_t final = RangeRunEnd<0x20, 0x3F>(bytes, body);
-                if (final < bytes.size() && final - body < kLongestSequence - 1 && bytes[final] >= 0x40 &&
-                    bytes[final] <= 0x7E) {
-                    RunSequence(bytes.data() + body, bytes.data() + final, bytes[final]);
-                    i = final;
-                    continue;
-                }
-            }
-        }
-        if (!s.pending.empty()) {
-            if (s.pending.size() == 1) {
-                if (b == '[') {
-                    s.pending += char(b);
-                    continue;
-                }
-                // ESC without "[" is no sequence this driver knows: the ESC goes, the byte stays.
-                s.pending.clear();
-            } else if (b >= 0x40 && b <= 0x7E) {
-                RunSequence(s.pending.data() + 2, s.pending.data() + s.pending.size(), char(b));
-                s.pending.clear();
-                continue;
-            } else if (b >= 0x20 && b < 0x40 && s.pending.size() < kLongestSequence) {
-                s.pending += char(b);
-                continue;
-            } else {
-                // A control byte or an overlong run breaks the sequence off; the byte is handled as itself.
-                s.pending.clear();
-            }
-        }
-        switch (b) {
-            case 0:
-                break;
-            case 7:
-                LocalBell();
-                break;
-            case 8:
-                if (s.column > 1) --s.column;
-                break;
-            case 9:
-                s.column = std::min(((s.column - 1) / 8 + 1) * 8 + 1, kColumns);
-                break;
-            case 10:
-                LineFeed();
-                break;
-            case 13:
-                s.column = 1;
-                break;
-            case 27:
-                s.pending.assign(1, char(27));
-                break;
-            default:
-                PutGlyph(b);
-                break;
+    const uint8_t attr = s.attr;
+    for (size_t at = 0; at < n;) {
+        const size_t stretch = std::min(n - at, size_t(kColumns - s.column + 1));
+        CopyGlyphs(s.cells[s.row - 1] + (s.column - 1), glyphs + at, stretch, attr);
+        at += stretch;
+        s.column += int(stretch);
+        if (s.column > kColumns) {
+            s.column = 1;
+            LineFeed();
         }
     }
 }
+
+// ANSI colour order (black red green yellow blue magenta cyan white) to the PC's (bgr bits).
+constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void SelectGraphics(const CsiParams& p) {
+    LocalScreen& s = S();
+    for (int i = 0; i < p.count; ++i) {
+        int v = p.value[i] < 0 ? 0 : p.value[i];
+        if (v == 0) s.attr = 7;
+        else if (v == 1) s.attr |= 0x08;
+        else if (v == 5) s.attr |= 0x80;
+        else if (v >= 30 && v <= 37) s.attr = uint8_t((s.attr & 0xF8) | kAnsiToPc[v - 30]);
+        else if (v >= 40 && v <= 47) s.attr = uint8_t((s.attr & 0x8F) | (kAnsiToPc[v - 40] << 4));
+    }
+}
+
+// What each sequence does, by its final byte; the parameters say how far or which part.
+void MoveCursorTo(const CsiParams& p) {
+    S().row = ClampInt(p.Or(0, 1), S().windowTop, S().windowBottom);
+    S().column = ClampInt(p.Or(1, 1), 1, kColumns);
+}
+void EraseDisplay(const CsiParams& p) {
+    if (p.value[0] == 2) LocalClearWindow();
+}
+void EraseLine(const CsiParams& p) {
+    if (p.value[0] <= 0) BlankCells(S().row, S().column, kColumns, S().attr);
+}
+void SaveCursor(const CsiParams&) { S().savedRow = S().row, S().savedColumn = S().column; }
+void RestoreCursor(const CsiParams&) {
+    S().row = ClampInt(S().savedRow, 1, kRows), S().column = ClampInt(S().savedColumn, 1, kColumns);
+}
+// Up and down stop at the window's edge, or where the cursor already stands beyond it.
+void CursorUp(const CsiParams& p) { S().row = std::max(S().row - p.Or(0, 1), std::min(S().row, S().windowTop)); }
+void CursorDown(const CsiParams& p) {
+    S().row = std::min(S().row + p.Or(0, 1), std::max(S().row, S().windowBottom));
+}
+void CursorForward(const CsiParams& p) { S().column = std::min(S().column + p.Or(0, 1), kColumns); }
+void CursorBack(const CsiParams& p) { S().column = std::max(S().column - p.Or(0, 1), 1); }
+
+using SequenceAction = void (*)(const CsiParams&);
+// Other final bytes are sequences this console takes and ignores.
+constexpr std::pair<char, SequenceAction> kSequences[] = {
+    {'H', MoveCursorTo}, {'f', MoveCursorTo}, {'J', EraseDisplay}, {'K', EraseLine},
+    {'m', SelectGraphics}, {'s', SaveCursor}, {'u', RestoreCursor}, {'A', CursorUp},
+    {'B', CursorDown},   {'C', CursorForward}, {'D', CursorBack},
+};
+
+void Backspace() {
+    if (S().column > 1) --S().column;
+}
+// To the next multiple of eight plus one, at most column 80.
+void Tab() { S().column = std::min(((S().column - 1) / 8 + 1) * 8 + 1, kColumns); }
+void CarriageReturn() { S().column = 1; }
+
+using ControlAction = void (*)();
+// NUL is a control that does nothing.
+constexpr std::pair<uint8_t, ControlAction> kControls[] = {
+    {7, LocalBell}, {8, Backspace}, {9, Tab}, {10, LineFeed}, {13, CarriageReturn},
+};
+
+// A table of actions by byte, looked up at once (a line end is two lookups a line).
+template <typename Action, size_t kSize, typename Key, size_t kCount>
+constexpr std::array<Action, kSize> ByByte(const std::pair<Key, Action> (&actions)[kCount], size_t first) {
+    std::array<Action, kSize> table{};
+    for (const auto& [byte, action] : actions) table[size_t(uint8_t(byte)) - first] = action;
+    return table;
+}
+constexpr auto kControlByByte = ByByte<ControlAction, 14>(kControls, 0);
+constexpr auto kSequenceByFinal = ByByte<SequenceAction, 0x7F - 0x40>(kSequences, 0x40);
+
+// The grid as the parser's handler: what the bytes were becomes what they do.
+struct GridDriver {
+    void Print(const char* glyphs, size_t n) { PutGlyphs(glyphs, n); }
+    void Control(uint8_t byte) {
+        if (byte < kControlByByte.size() && kControlByByte[byte]) kControlByByte[byte]();
+    }
+    void Csi(const CsiParams& params, char final) {
+        const size_t at = size_t(uint8_t(final)) - 0x40;  // final bytes are 0x40 to 0x7E
+        if (at < kSequenceByFinal.size() && kSequenceByFinal[at]) kSequenceByFinal[at](params);
+    }
+};
+
+AnsiParser parser;
+
+}  // namespace
+
+void LocalWrite(std::string_view bytes) {
+    GridDriver grid;
+    parser.Feed(bytes, grid);
+}
+
+std::string_view LocalPendingSequence() { return parser.Pending(); }
 
 void LocalPutAt(int row, int column, std::string_view text, uint8_t attr) {
     LocalScreen& s = S();
@@ -300,7 +215,10 @@ void LocalShowCursor(bool visible) { S().cursorVisible = visible; }
 
 void LocalBell() { LocalTerminalBeep(); }
 
-void ResetLocalScreen() { localScreen = LocalScreen{}; }
+void ResetLocalScreen() {
+    localScreen = LocalScreen{};
+    parser.Reset();
+}
 
 std::string LocalRowText(int row) {
     std::string text(kColumns, ' ');

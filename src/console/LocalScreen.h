@@ -1,13 +1,13 @@
 // The sysop's local screen: an 80 x 25 grid of cells (a CP437 byte and a PC attribute), a cursor, a
-// current attribute and a text window. Output written through LocalWrite is interpreted as an ANSI
-// console driver would (cursor position, erase screen, erase to end of line, SGR 0/1/5/30-37/40-47,
-// save and restore cursor, cursor moves) and scrolls inside the window. The grid is the truth; a
-// renderer shows it on the sysop's terminal when there is one.
+// current attribute and a text window. Output written through LocalWrite is taken apart by the parser
+// (AnsiParser.h) and does what it would on an ANSI console driver (cursor position, erase screen, erase
+// to end of line, SGR 0/1/5/30-37/40-47, save and restore cursor, cursor moves), scrolling inside the
+// window. The grid is the truth; a renderer shows it on the sysop's terminal when there is one.
 //
 // As on the PC console, a glyph written in column 80 moves the cursor straight on to column 1 of the
 // next row (scrolling the window at its bottom row); a line feed keeps the column, a carriage return
 // keeps the row. Cursor positioning is clamped to the window's rows. Sequences other than those above
-// are consumed and ignored, and one split across two writes is kept in `pending` until it completes.
+// are consumed and ignored.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +26,14 @@ struct LocalScreen {
     int windowTop = 1, windowBottom = 25;
     bool cursorVisible = true;
     int savedRow = 1, savedColumn = 1;
-    std::string pending;  // an escape sequence not yet complete
 };
 
 extern LocalScreen localScreen;
 
 // Output through the ANSI interpreter, at the cursor (the console device's way).
 void LocalWrite(std::string_view bytes);
+// The bytes of a sequence an earlier LocalWrite began and none has completed yet.
+std::string_view LocalPendingSequence();
 // Direct write at a row and column with an attribute; the cursor ends behind the text (at most column
 // 80). No ANSI interpretation, no scrolling, the current attribute unchanged: the text is cut at
 // column 80.
@@ -50,6 +51,7 @@ void LocalClearScreen();
 void LocalNewLine();
 void LocalShowCursor(bool visible);
 void LocalBell();
+// The grid as it starts, and no sequence pending.
 void ResetLocalScreen();
 
 // The characters of a row as CP437 bytes (80 of them), for tests and the renderer.

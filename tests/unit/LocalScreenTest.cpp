@@ -197,7 +197,7 @@ TEST_F(LocalScreenTest, SequencesSplitAcrossWritesAndUnknownOnesLeaveNoText) {
     EXPECT_EQ(Text(1, 1, 2), "Z ");
     EXPECT_EQ(AttrAt(1, 1), 0x09);
     EXPECT_EQ(Text(2, 5, 2), "Y ");
-    EXPECT_TRUE(localScreen.pending.empty());
+    EXPECT_TRUE(LocalPendingSequence().empty());
 
     ResetLocalScreen();
     LocalWrite("\x1b[6nA\x1b[?25lB\x1b[7mC\x1b[1JD");
@@ -226,6 +226,7 @@ TEST_F(LocalScreenTest, AWriteLeavesTheGridAsItsBytesOneAtATime) {
         LocalSetWindow(1, 23);
         for (char c : text) LocalWrite(std::string_view(&c, 1));
         const LocalScreen byteByByte = localScreen;
+        const std::string pendingByteByByte(LocalPendingSequence());
         ResetLocalScreen();
         LocalSetWindow(1, 23);
         LocalWrite(text);
@@ -238,7 +239,7 @@ TEST_F(LocalScreenTest, AWriteLeavesTheGridAsItsBytesOneAtATime) {
         EXPECT_EQ(localScreen.row, byteByByte.row);
         EXPECT_EQ(localScreen.column, byteByByte.column);
         EXPECT_EQ(localScreen.attr, byteByByte.attr);
-        EXPECT_EQ(localScreen.pending, byteByByte.pending);
+        EXPECT_EQ(LocalPendingSequence(), pendingByteByByte);
     }
 }
 
