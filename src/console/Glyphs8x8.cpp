@@ -1,6 +1,6 @@
 // The PC's 8 x 8 text font for codes 0 to 127, one byte per glyph row, leftmost pixel in the top bit:
 // the letters the error banner is drawn with.
-#include "console/ConsoleHelpers.h"
+#include "console/Banner.h"
 
 namespace {
 

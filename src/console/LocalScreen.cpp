@@ -193,6 +193,12 @@ void LocalSetWindow(int top, int bottom) {
 
 void LocalSetColor(uint8_t attr) { S().attr = attr; }
 
+uint8_t ColorAttribute(int foreground, int background) {
+    int attribute = (background & 15) * 16 + (foreground & 15);
+    if (foreground & 16) attribute += 128;
+    return uint8_t(attribute);
+}
+
 void LocalClearWindow() {
     LocalScreen& s = S();
     BlankRows(s.windowTop, s.windowBottom, s.attr);
@@ -209,6 +215,25 @@ void LocalClearScreen() {
 void LocalNewLine() {
     S().column = 1;
     LineFeed();
+}
+
+void LocalBackspace(int16_t& row, int16_t& column) {
+    LocalScreen& s = S();
+    int r = s.row - 1, c = s.column - 1;
+    if (c > 0) {
+        --c;
+    } else if (r > 0) {
+        --r;
+        c = kColumns - 1;
+    } else {
+        r = 0, c = 0;
+    }
+    // The PC writes the blank by teletype output, which keeps the cell's colour.
+    s.cells[r][c].ch = ' ';
+    s.row = r + 1;
+    s.column = c + 1;
+    row = int16_t(r + 1);
+    column = int16_t(c + 1);
 }
 
 void LocalShowCursor(bool visible) { S().cursorVisible = visible; }

@@ -43,12 +43,18 @@ std::string_view BlankRow();
 void LocalSetCursor(int row, int column);
 void LocalSetWindow(int top, int bottom);
 void LocalSetColor(uint8_t attr);
+// The PC attribute of a colour pair: background x 16 + foreground (each AND 15), plus 128 when
+// foreground has the 16 bit set.
+uint8_t ColorAttribute(int foreground, int background);
 // Blank the text window in the current attribute and home the cursor to the window's top-left.
 void LocalClearWindow();
 // Blank the whole screen in the current attribute; cursor to row 1, column 1.
 void LocalClearScreen();
 // A line end in the text window: cursor to column 1 of the next row, scrolling at the window's bottom.
 void LocalNewLine();
+// Erase the cell left of the local cursor (or the last column of the row above) and put the cursor
+// there; returns its 1-based position in row and column.
+void LocalBackspace(int16_t& row, int16_t& column);
 void LocalShowCursor(bool visible);
 void LocalBell();
 // The grid as it starts, and no sequence pending.

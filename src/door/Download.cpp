@@ -9,6 +9,7 @@
 
 #include "base/Text.h"
 #include "console/ConsoleHelpers.h"
+#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
 #include "door/Door.h"
 #include "dos/DosFiles.h"

@@ -1,5 +1,6 @@
 // DOS-style file services on Linux: names matched without regard to case, whole-file reads, rewrites
-// through a temporary file and a rename, single-write appends, and advisory locks shared by all nodes.
+// through a temporary file and a rename, single-write appends, advisory locks shared by all nodes, and
+// the quiet file test.
 #include "dos/DosFiles.h"
 
 #include <algorithm>
@@ -35,6 +36,8 @@ constexpr off_t kWholeFileLimit = off_t(64) << 20;
 constexpr int kLockWaitMs = 10000;
 constexpr int kLockWaitAfterHangUpMs = 1000;
 constexpr int kLockRetryMs = 20;
+// The longest name a DOS file call takes.
+constexpr size_t kLongestDosName = 79;
 
 std::string BaseOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -312,6 +315,22 @@ bool DosFileExists(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return false;
     struct stat st {};
     return stat(ResolveDosName(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& name) {
+    std::string dosName = name.substr(0, std::min(name.find('\0'), kLongestDosName));
+    if (!DosFileExists(dosName)) return false;
+    // The file is there by the one rule; this test also asks that it can be read. Non-blocking, so that
+    // a named pipe with no writer answers at once instead of hanging the door.
+    int fd = open(ResolveDosName(dosName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+void DosVersion(int16_t& major, int16_t& minor) {
+    major = 5;
+    minor = 0;
 }
 
 std::string ReadWholeFile(const std::string& name) {

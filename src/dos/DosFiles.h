@@ -2,6 +2,7 @@
 // leave half a file, appends that land whole or not at all, and the error numbers of failures.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -35,6 +36,13 @@ struct FileLocked {
 // folder. DOS's "if exist" and copy go by it; FileExists goes by it and also asks that the file can be
 // read.
 bool DosFileExists(const std::string& name);
+// The quiet file test: true when the file is there (DosFileExists) and can be opened for reading; never
+// asks anything. The name is taken as DOS would (its first 79 characters, letter case ignored); a folder
+// is not a file.
+bool FileExists(const std::string& name);
+
+// The version of DOS this system stands in for: 5.0.
+void DosVersion(int16_t& major, int16_t& minor);
 
 // The error number for a failed system call's errno (53 file not found, 76 path not found, 61 disk
 // full, 70 permission denied, 57 device I/O error, ...; 75 for anything without a number of its own).

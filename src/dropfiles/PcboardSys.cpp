@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "base/WaysOut.h"
 #include "console/ConsoleHelpers.h"
+#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
 #include "dos/DosFiles.h"
 #include "dropfiles/BinaryFields.h"

@@ -3,6 +3,7 @@
 
 #include "base/WaysOut.h"
 #include "console/ConsoleHelpers.h"
+#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
 #include "errors/Notice.h"
 

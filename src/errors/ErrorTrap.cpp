@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include "base/Clock.h"
-#include "console/ConsoleHelpers.h"
+#include "console/Banner.h"
+#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 #include "dos/DosFiles.h"

@@ -4,6 +4,7 @@
 
 #include "base/Text.h"
 #include "console/ConsoleHelpers.h"
+#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/TextFields.h"

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include "base/Clock.h"
+#include "console/Banner.h"
 #include "console/ConsoleHelpers.h"
 #include "console/ConsoleSocket.h"
+#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 #include "dos/DosFiles.h"

@@ -4,6 +4,7 @@
 
 #include "base/Text.h"
 #include "console/ConsoleHelpers.h"
+#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
 #include "dos/DosFiles.h"
 #include "dos/TextFile.h"
@@ -77,7 +78,7 @@ struct Gathered {
 void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
     CoreGuard([&] {
         std::string name = Trim(fileName);
-        if (FileExists(name) == 0) {
+        if (!FileExists(name)) {
             NewLines(1);
             ShowText("File not found!",
                      {.foreground = Colour::kLightRed, .bell = true, .lineEnd = true, .center = true});

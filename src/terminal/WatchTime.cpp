@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/Clock.h"
-#include "console/ConsoleHelpers.h"
+#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"

@@ -1,5 +1,6 @@
 // Tests of the DOS file stand-ins on real files: name matching, error numbers of real failures,
-// rewrites that keep links, modes and old contents, appends, and the lock shared between processes.
+// rewrites that keep links, modes and old contents, appends, the lock shared between processes, and the
+// quiet file test.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -447,6 +448,48 @@ TEST(DosNames, ResolvedOnceOrAnErrorInAFolderThatCannotBeListed) {
               70);
     chmod("node", 0755);
     EXPECT_EQ(ResolveDosNameOnce("NODE/other.dat"), "node/OTHER.DAT");
+}
+
+struct FileExistsTest : ::testing::Test {
+    std::string folder;
+    void SetUp() override {
+        char pattern[] = "/tmp/fileexistsXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(folder);
+    }
+    void Create(const std::string& path) { std::ofstream(path) << "x"; }
+};
+
+TEST_F(FileExistsTest, OpensReadableFilesQuietly) {
+    Create(folder + "/sendform.txt");
+    mkdir((folder + "/sub").c_str(), 0755);
+    mkfifo((folder + "/pipe").c_str(), 0644);
+    struct Case {
+        std::string name;
+        bool answer;
+    } cases[] = {
+        {folder + "/sendform.txt", true},
+        {folder + "/SENDFORM.TXT", true},  // DOS names ignore letter case
+        {folder + "/missing.txt", false},
+        {folder + "/nofolder/sendform.txt", false},
+        {folder + "/sub", false},   // a folder is no file
+        {folder + "/pipe", true}, // answers at once although nobody writes
+        {"", false},
+        {std::string("\0x", 2), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileExists(c.name), c.answer) << c.name;
+}
+
+TEST_F(FileExistsTest, ALongNameIsTriedAsItsFirst79Characters) {
+    std::string name = folder + "/";
+    name += std::string(79 - name.size(), 'a');
+    ASSERT_EQ(name.size(), 79u);
+    Create(name);
+    EXPECT_TRUE(FileExists(name + std::string(21, 'b')));
+    EXPECT_FALSE(FileExists(name.substr(0, 78) + "b" + std::string(21, 'a')));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The local screen's ANSI console driver against the grid: colours, positioning, erasing, scrolling
-// inside the text window, control bytes, and sequences split across writes.
+// inside the text window, control bytes, sequences split across writes, the local backspace and the
+// attribute of a colour pair.
 #include <gtest/gtest.h>
 
 #include "console/LocalScreen.h"
@@ -263,6 +264,34 @@ TEST_F(LocalScreenTest, ClearScreenBlanksAllRowsInTheCurrentColour) {
     for (int r = 1; r <= 25; ++r) ASSERT_EQ(LocalRowText(r), std::string(80, ' '));
     EXPECT_EQ(AttrAt(25, 80), 0x1E);
     ExpectCursor(1, 1);
+}
+
+TEST_F(LocalScreenTest, LocalBackspaceErasesTheCellBeforeTheCursor) {
+    struct Case {
+        int row, column;
+        int16_t outRow, outColumn;
+    } cases[] = {{5, 1, 4, 80}, {5, 10, 5, 9}, {1, 2, 1, 1}, {1, 1, 1, 1}, {25, 80, 25, 79}};
+    for (const Case& c : cases) {
+        SetUp();
+        LocalPutAt(c.outRow, c.outColumn, "#", 0x4E);
+        LocalSetCursor(c.row, c.column);
+        int16_t row = 0, column = 0;
+        LocalBackspace(row, column);
+        EXPECT_EQ(row, c.outRow) << c.row << "," << c.column;
+        EXPECT_EQ(column, c.outColumn) << c.row << "," << c.column;
+        EXPECT_EQ(localScreen.cells[row - 1][column - 1].ch, ' ');
+        EXPECT_EQ(localScreen.cells[row - 1][column - 1].attr, 0x4E);  // the colour stays
+        EXPECT_EQ(localScreen.row, c.outRow);
+        EXPECT_EQ(localScreen.column, c.outColumn);
+    }
+}
+
+TEST(ColorAttributeTest, BackgroundTimes16PlusForegroundAndBlink) {
+    struct Case {
+        int foreground, background, attribute;
+    } cases[] = {{12, 0, 12}, {28, 1, 156}, {7, 12, 199}, {15, 7, 127}, {16, 0, 128}, {0, 4, 64}, {31, 7, 255}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ColorAttribute(c.foreground, c.background), c.attribute) << c.foreground << "," << c.background;
 }
 
 }  // namespace
