@@ -23,6 +23,7 @@ struct ConsoleSocket {
     int client = -1;  // the attached console's connection
     ino_t inode = 0;  // of the socket file we made: only that one is removed at the end
     dev_t device = 0;
+    int node = 0;  // the session's, named in what an attaching terminal is told
 };
 
 ConsoleSocket offered;
@@ -37,14 +38,9 @@ sockaddr_un SocketAddress() {
     return address;
 }
 
-// At once where the BBS logs it; with the sysop's screen on the door's own terminal it would be drawn
-// over, so it waits for the end of the session; never onto the caller's line.
-void Say(const std::string& why) {
-    std::string text = std::string("the sysop's console is not offered on ") + console::kSocketName + ": " + why;
-    if (LocalTerminalActive()) return Notice(text);
-    if (StandardErrorIsCallerLine()) return;
-    std::string line = "trovander: " + text + "\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
+// Why the socket could not be made, in the line the session's warning gives the sysop.
+std::string NotOffered(const std::string& why) {
+    return std::string("the sysop's console is not offered on ") + console::kSocketName + ": " + why;
 }
 
 void Send(int fd, const std::string& word, const std::string& text = "") {
@@ -53,7 +49,7 @@ void Send(int fd, const std::string& word, const std::string& text = "") {
     (void)!send(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-std::string NodeName() { return "node " + std::to_string(session.dropFile.node); }
+std::string NodeName() { return "node " + std::to_string(offered.node); }
 
 // A socket file that a door still listens on belongs to a session running in this folder now.
 bool SomeoneListens() {
@@ -156,9 +152,13 @@ void ConsoleDetachKey();
 
 }  // namespace
 
-void OfferConsole() {
+void OfferConsole(int node, void (*warn)(const std::string& text)) {
     if (offered.listening >= 0) return;
+    offered.node = node;
     SetLocalDetachKey(ConsoleDetachKey);
+    const auto Say = [warn](const std::string& why) {
+        if (warn) warn(NotOffered(why));
+    };
     const char* name = console::kSocketName;
     struct stat st {};
     if (lstat(name, &st) == 0) {

@@ -8,9 +8,10 @@
 
 #include <string>
 
-// Make the socket (mode 0600, replacing one a killed door left). When it cannot be made the session
-// goes on without it, and a line on standard error says why.
-void OfferConsole();
+// Make the socket (mode 0600, replacing one a killed door left) for the session on this node. When it
+// cannot be made the session goes on without it, and `warn` is handed the line that says why (the
+// session knows where such a line may go).
+void OfferConsole(int node, void (*warn)(const std::string& text));
 // The session is over: an attached console is told how (after its screen has been given back), and
 // the socket is removed.
 void WithdrawConsole(const std::string& howEnded);

@@ -131,6 +131,16 @@ void TakeInheritedLine() {
     (void)!write(STDERR_FILENO, text.data(), text.size());
 }
 
+// Why the sysop's console is not offered: at once where the BBS logs it; with the sysop's screen on the
+// door's own terminal it would be drawn over, so it waits for the end of the session; never onto the
+// caller's line.
+void ConsoleNotOffered(const std::string& text) {
+    if (LocalTerminalActive()) return Notice(text);
+    if (StandardErrorIsCallerLine()) return;
+    std::string line = "trovander: " + text + "\n";
+    (void)!write(STDERR_FILENO, line.data(), line.size());
+}
+
 }  // namespace
 
 void OpenCallerLine() {
@@ -170,7 +180,7 @@ void StartSession() {
         else if (session.dropFile.localOnly)
             RefuseLocalOnCallerLine();
         if (!session.dropFile.localOnly) OpenCallerLine();
-        if (!session.dropFile.localOnly) OfferConsole();
+        if (!session.dropFile.localOnly) OfferConsole(session.dropFile.node, ConsoleNotOffered);
         ClearScreen(Colour::kBlack);
     });
 }
