@@ -11,6 +11,7 @@
 // writes is kept until it completes.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "base/ByteRuns.h"
+#include "base/Text.h"
 
 // A CSI sequence's numeric parameters, as many as were separated by ";" (at least one, at most 16).
 // Private markers and intermediates ("?", "=", blanks) carry nothing this console uses and are skipped.
@@ -63,8 +65,7 @@ constexpr unsigned char kEscape = 27;
 
 // The bytes the console acts on; every other byte is a glyph.
 constexpr bool IsControl(unsigned char b) {
-    constexpr uint32_t kControls = 1u << 0 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 13 | 1u << kEscape;
-    return b < 32 && (kControls >> b & 1u);
+    return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 13 || b == kEscape;
 }
 constexpr bool IsFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 // A sequence with more bytes than this before its final one (ESC and "[" counted) is garbage, not a
@@ -91,7 +92,20 @@ inline size_t WholeSequenceEnd(std::string_view bytes, size_t escape) {
     return IsFinalByte(static_cast<unsigned char>(bytes[final])) ? final : 0;
 }
 
-CsiParams ParseParams(const char* begin, const char* end);
+inline CsiParams ParseParams(const char* begin, const char* end) {
+    CsiParams p;
+    int current = -1;
+    for (const char* c = begin; c < end; ++c) {
+        if (IsDigit(*c)) {
+            current = std::min((current < 0 ? 0 : current) * 10 + (*c - '0'), 9999);
+        } else if (*c == ';') {
+            if (p.count < CsiParams::kMost) p.value[p.count++] = current;
+            current = -1;
+        }
+    }
+    if (p.count < CsiParams::kMost) p.value[p.count++] = current;
+    return p;
+}
 
 }  // namespace ansi
 

@@ -13,8 +13,6 @@
 
 #include "console/ConsoleProtocol.h"
 #include "console/LocalTerminal.h"
-#include "errors/Notice.h"
-#include "session/DoorSession.h"
 
 namespace {
 
