@@ -8,8 +8,8 @@
 #include <poll.h>
 
 #include "base/Clock.h"
-#include "console/LocalScreen.h"
 #include "console/LocalKeyboard.h"
+#include "console/LocalScreen.h"
 #include "serial/SerialPort.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "base/Text.h"
 #include "console/ConsoleHelpers.h"
-#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
+#include "console/SysopWait.h"
 #include "door/Door.h"
 #include "dos/DosFiles.h"
 #include "dos/RunCommand.h"

@@ -7,9 +7,9 @@
 
 #include "base/Clock.h"
 #include "console/Banner.h"
-#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
+#include "console/SysopWait.h"
 #include "dos/DosFiles.h"
 #include "errors/Endings.h"
 #include "errors/Notice.h"

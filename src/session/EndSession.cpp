@@ -4,8 +4,8 @@
 
 #include "base/Text.h"
 #include "console/ConsoleHelpers.h"
-#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
+#include "console/SysopWait.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/TextFields.h"
 #include "errors/Endings.h"

@@ -10,6 +10,7 @@
 #include "console/SysopWait.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
+#include "console/SysopWait.h"
 #include "dos/DosFiles.h"
 #include "dropfiles/DropFileTable.h"
 #include "dropfiles/DropFiles.h"

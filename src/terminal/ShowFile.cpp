@@ -4,8 +4,9 @@
 
 #include "base/Text.h"
 #include "console/ConsoleHelpers.h"
-#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
+#include "console/SysopWait.h"
+#include "dos/TextFile.h"
 #include "dos/DosFiles.h"
 #include "dos/TextFile.h"
 #include "errors/Endings.h"

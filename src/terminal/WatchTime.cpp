@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "base/Clock.h"
-#include "console/SysopWait.h"
 #include "console/LocalScreen.h"
+#include "console/SysopWait.h"
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
