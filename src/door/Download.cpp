@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/Text.h"
-#include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "console/SysopWait.h"
 #include "door/Door.h"

@@ -7,10 +7,8 @@
 
 #include "base/Text.h"
 #include "base/WaysOut.h"
-#include "console/ConsoleHelpers.h"
 #include "console/SysopWait.h"
 #include "console/LocalScreen.h"
-#include "console/SysopWait.h"
 #include "dos/DosFiles.h"
 #include "dropfiles/BinaryFields.h"
 #include "dropfiles/DropFiles.h"

@@ -2,12 +2,9 @@
 #include "dropfiles/TextLines.h"
 
 #include "base/WaysOut.h"
-#include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "console/SysopWait.h"
 #include "errors/Notice.h"
-#include "session/Endings.h"
-#include "session/Notice.h"
 
 void ReadField(const LineField& field, const std::string& text, DropFileRecord& record) {
     switch (field.kept) {

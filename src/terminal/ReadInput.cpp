@@ -5,7 +5,6 @@
 #include "base/Clock.h"
 #include "base/Keys.h"
 #include "console/ConsoleSocket.h"
-#include "console/ConsoleHelpers.h"
 #include "console/ConsoleSocket.h"
 #include "console/LocalKeyboard.h"
 #include "console/LocalScreen.h"

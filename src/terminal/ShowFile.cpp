@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "base/Text.h"
-#include "console/ConsoleHelpers.h"
 #include "console/LocalScreen.h"
 #include "console/SysopWait.h"
 #include "dos/TextFile.h"
