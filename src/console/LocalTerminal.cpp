@@ -13,6 +13,7 @@
 
 #include "base/Clock.h"
 #include "console/LocalTerminalParts.h"
+#include "dos/Spawner.h"
 
 #include <ncursesw/term.h>
 
@@ -54,6 +55,14 @@ void CloseTerminalFiles() {
     localTerminal.attached = false;
 }
 
+// The terminal as a program the door runs gets it (dos/Spawner.h): given up, with its descriptors, while
+// it is there.
+HandedTerminal HandToProgram() {
+    if (!LocalTerminalActive()) return {};
+    LocalTerminalSuspend();
+    return {.handed = true, .inFd = localTerminal.inFd, .outFd = localTerminal.outFd, .attached = localTerminal.attached};
+}
+
 // ncurses on the terminal; `type` null: the TERM of the door's environment.
 bool StartOn(const char* type) {
     // The grid's CP437 is shown as Unicode, which needs a UTF-8 character type.
@@ -85,6 +94,7 @@ bool StartOn(const char* type) {
     idlok(stdscr, TRUE);  // lets the terminal scroll the text window instead of repainting it
     RendererStart();
     SetDeferredWork({.dueMs = LocalTerminalDrawDueMs, .run = LocalTerminalFlush});
+    SetTerminalHandover({.handOver = HandToProgram, .takeBack = LocalTerminalResume});
     static bool registered = false;
     if (!registered) {
         registered = true;

@@ -27,3 +27,17 @@ void RunShell(int timeoutSeconds);
 
 // Where the program named by the first word of a command line would be found ("" when nowhere).
 std::string FindProgram(const std::string& word);
+
+// The sysop's terminal as a program gets it. Its owner (the console) installs the hand-over: handOver
+// gives the terminal up for a program (handed false when there is none now), takeBack takes it back
+// after the program, drawn again. Until one is installed, programs run without a sysop's terminal.
+struct HandedTerminal {
+    bool handed = false;
+    int inFd = -1, outFd = -1;
+    bool attached = false;  // an attached console's: the shell runs in a session of its own there
+};
+struct TerminalHandover {
+    HandedTerminal (*handOver)() = nullptr;
+    void (*takeBack)() = nullptr;
+};
+void SetTerminalHandover(const TerminalHandover& handover);

@@ -20,14 +20,6 @@ extern "C" void OnLineSignal(int signalNumber) {
     errno = savedErrno;
 }
 
-void Mask(int how) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGTERM);
-    sigprocmask(how, &set, nullptr);
-}
-
 }  // namespace
 
 void IgnoreBrokenPipe() {
@@ -50,16 +42,6 @@ void Install(Interrupted interrupted) {
 int Received() { return received; }
 
 void ForwardTo(pid_t child) { forwardChild = child; }
-
-void Hold() { Mask(SIG_BLOCK); }
-void Release() { Mask(SIG_UNBLOCK); }
-
-void RestoreDefaultsInChild() {
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-}
 
 void SetTtyModes(int fd, const termios& settings) {
     sigset_t ttou, previous;

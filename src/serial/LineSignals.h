@@ -22,17 +22,9 @@ void IgnoreBrokenPipe();
 // sends after it. Never cleared.
 int Received();
 
-// The child that gets the signals passed on (0: none).
+// The child that gets the signals passed on (0: none). The child runner (base/ChildProcess.h) says it
+// with every signal held, so that a signal landing between the fork and this still reaches the child.
 void ForwardTo(pid_t child);
-
-// Held from before a fork until ForwardTo has the child's pid, so that a signal landing in between
-// still reaches the child: it is delivered when released.
-void Hold();
-void Release();
-
-// In a child between fork and exec (only async-signal-safe calls): every disposition back to the
-// default and nothing blocked, so the program is not given the door's handlers or ignored signals.
-void RestoreDefaultsInChild();
 
 // A tty's modes set from a background process group (the door's or dsz's on a BBS's terminal), whose
 // tcsetattr would otherwise stop the process with SIGTTOU: the signal is blocked for the call.

@@ -209,6 +209,48 @@ TEST_F(RunCommandTest, InteractiveShellNeedsTheSysopsTerminal) {
     EXPECT_FALSE(PathExists("shell.out"));
 }
 
+// The sysop's terminal's owner hands it over for each program and takes it back after: what cannot be
+// found is said there, the program's standard error and the shell's three descriptors are it.
+struct HandOverCount {
+    static inline int given = 0, takenBack = 0;
+    static inline int terminalFd = -1;
+    static HandedTerminal Give() {
+        ++given;
+        return {.handed = true, .inFd = terminalFd, .outFd = terminalFd, .attached = true};
+    }
+    static void TakeBack() { ++takenBack; }
+};
+
+TEST_F(RunCommandTest, SysopTerminalIsHandedToEachProgramAndTakenBack) {
+    int terminal[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, terminal), 0);
+    HandOverCount::terminalFd = terminal[0];
+    SetTerminalHandover({.handOver = HandOverCount::Give, .takeBack = HandOverCount::TakeBack});
+    Script("shell.sh", "read line; echo \"shell read $line\"");
+    Script("oops.sh", "echo oops >&2");
+    const char* oldShell = getenv("SHELL");
+    std::string saved = oldShell ? oldShell : "";
+    setenv("SHELL", (bin + "/shell.sh").c_str(), 1);
+    ASSERT_EQ(write(terminal[1], "dir\n", 4), 4);
+
+    RunCommand("no-such-program-anywhere /x");
+    RunCommand("oops.sh");
+    RunCommand("");
+    SetTerminalHandover({});
+    RunCommand("");  // no terminal now: no shell
+    if (oldShell) setenv("SHELL", saved.c_str(), 1);
+    else unsetenv("SHELL");
+    close(terminal[0]);
+    std::string seen;
+    char buf[256];
+    for (ssize_t n; (n = read(terminal[1], buf, sizeof buf)) > 0;) seen.append(buf, size_t(n));
+    close(terminal[1]);
+
+    EXPECT_EQ(seen, "no-such-program-anywhere: Bad command or file name\r\noops\nshell read dir\n");
+    EXPECT_EQ(HandOverCount::given, 3);
+    EXPECT_EQ(HandOverCount::takenBack, 3);
+}
+
 // The fake clock stands still until the program has started, then runs as fast as it is polled, so
 // the bound is reached at once and no test waits for it.
 struct StartedClock : FakeClock {

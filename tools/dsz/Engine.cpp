@@ -1,12 +1,14 @@
-// Starting the transfer engine (fork and exec, no shell) behind the line relay, the hang-up signals
-// passed on to it meanwhile, relaying its progress text to the sysop while reading it, and judging the
+// Starting the transfer engine (base/ChildProcess.h: fork and exec, no shell) behind the line relay, the
+// hang-up signals passed on to it meanwhile, relaying its progress text to the sysop while reading it, and judging the
 // line afterwards.
 #include "Engine.h"
 
 #include "DszLog.h"
 #include "EngineOutput.h"
 #include "LineRelay.h"
+#include "base/ChildProcess.h"
 #include "base/Clock.h"
+#include "base/OwnedFd.h"
 #include "serial/LineSignals.h"
 
 #include <cerrno>
@@ -43,26 +45,26 @@ void WriteAll(int fd, const char* data, size_t size) {
     }
 }
 
-// The engine's line in place of dsz's (LineRelay.h): its standard input the relay's socketpair, its
-// standard output that or the line itself.
-[[noreturn]] void StartEngineInChild(const std::vector<std::string>& args, const std::string& file,
-                                     int progressFd, int reportFd, const LineRelay& relay) {
-    LineSignals::RestoreDefaultsInChild();
-    dup2(progressFd, STDERR_FILENO);
-    dup2(relay.engineEnd, STDIN_FILENO);
-    dup2(relay.engineOut >= 0 ? relay.engineOut : relay.engineEnd, STDOUT_FILENO);
-    // The progress marks dsz reads are the engine's English ones.
-    setenv("LC_ALL", "C", 1);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    // A file name that starts with "-" stays a file name.
-    argv.push_back(const_cast<char*>("--"));
-    argv.push_back(const_cast<char*>(file.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    int err = errno;
-    (void)!write(reportFd, &err, sizeof err);
-    _exit(127);
+// The engine's command line: its words, then the file (a name that starts with "-" stays a file name).
+std::vector<std::string> EngineArguments(const std::vector<std::string>& args, const std::string& file) {
+    std::vector<std::string> arguments = args;
+    arguments.push_back("--");
+    arguments.push_back(file);
+    return arguments;
+}
+
+bool HangUpCame() { return LineSignals::Received() != 0; }
+
+std::string WhyNotStarted(const ChildStart& start, const std::string& engine) {
+    switch (start.stage) {
+    case ChildStart::noDescriptors:
+        return std::string("cannot make a pipe: ") + std::strerror(start.error);
+    case ChildStart::failedInChild:
+        return "cannot run the engine " + engine + ": " + std::strerror(start.error);
+    default:
+        return HangUpCame() ? std::string("stopped before the engine started")
+                            : "cannot start " + engine + ": " + std::strerror(start.error);
+    }
 }
 
 int StallSeconds() {
@@ -71,25 +73,6 @@ int StallSeconds() {
     char* end = nullptr;
     long seconds = std::strtol(value, &end, 10);
     return *end == '\0' && seconds > 0 && seconds <= 86400 ? int(seconds) : kDefaultStallSeconds;
-}
-
-// SIGTERM, then SIGKILL when the engine is still there after a grace; the wait that reaps it follows.
-void StopEngine(pid_t pid) {
-    kill(pid, SIGTERM);
-    Clock& clock = TheClock();
-    int64_t deadline = clock.MonotonicMs() + kStopGraceMs;
-    for (;;) {
-        siginfo_t info{};
-        // WNOWAIT: the engine is left to be reaped by the one wait after the run.
-        int done = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-        if ((done == 0 && info.si_pid == pid) || (done < 0 && errno != EINTR)) return;
-        if (clock.MonotonicMs() >= deadline) {
-            kill(pid, SIGKILL);
-            return;
-        }
-        timespec pause{0, 20'000'000};
-        nanosleep(&pause, nullptr);
-    }
 }
 
 // XModem and YModem wait for the caller's answer to every block, and each answer reaches the engine
@@ -107,27 +90,16 @@ void ShareOneCpu() {
     sched_setaffinity(0, sizeof one, &one);
 }
 
-int WaitForEngine(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
 }  // namespace
 
 EngineResult RunEngine(const DszProtocol& protocol, const std::string& file) {
     const std::vector<std::string>& args = protocol.engineArgs;
     EngineResult result;
-    int progress[2], report[2];
-    if (pipe2(progress, O_CLOEXEC) != 0) {
+    // The pipes first: the relay takes what the limit on open files leaves.
+    ChildProcess engine;
+    OwnedFd progress, progressEnd;  // the engine's progress text: dsz reads it from progress
+    if (!MakePipe(progress, progressEnd, O_CLOEXEC) || !PrepareChild(engine)) {
         result.whyNotStarted = std::string("cannot make a pipe: ") + std::strerror(errno);
-        return result;
-    }
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        result.whyNotStarted = std::string("cannot make a pipe: ") + std::strerror(errno);
-        close(progress[0]);
-        close(progress[1]);
         return result;
     }
     // A relay finished on every way out below; the last one asks it whether the line was lost. ZModem,
@@ -139,49 +111,32 @@ EngineResult RunEngine(const DszProtocol& protocol, const std::string& file) {
     } relayEnd{relay};
     if (!OpenLineRelay(relay, LineFramingFromEnvironment(), protocol.streams)) {
         result.whyNotStarted = std::string("cannot make the engine's line: ") + std::strerror(errno);
-        for (int fd : {progress[0], progress[1], report[0], report[1]}) close(fd);
         return result;
     }
     // The engine reports every block it sends; a pipe with room for a good many reports lets dsz read
     // them in batches (below) without the engine waiting on it.
-    bool roomyPipe = fcntl(progress[1], F_SETPIPE_SZ, kProgressPipeBytes) >= kProgressPipeBytes;
+    bool roomyPipe = fcntl(progressEnd.fd, F_SETPIPE_SZ, kProgressPipeBytes) >= kProgressPipeBytes;
     if (!protocol.streams) ShareOneCpu();
-    // Blocked until the engine's pid is known, so that a hang-up in between still reaches it.
-    LineSignals::Hold();
-    pid_t pid = -1;
-    int forkErrno = 0;
-    if (LineSignals::Received() == 0) {
-        pid = fork();
-        forkErrno = errno;
-        if (pid == 0) StartEngineInChild(args, file, progress[1], report[1], relay);
-        if (pid > 0) LineSignals::ForwardTo(pid);
-    }
-    LineSignals::Release();
-    close(progress[1]);
-    close(report[1]);
-    if (pid > 0) StartLineRelay(relay);
-    if (pid < 0) {
-        close(progress[0]);
-        close(report[0]);
-        result.whyNotStarted = LineSignals::Received() != 0 ? std::string("stopped before the engine started")
-                                            : std::string("cannot start ") + args[0] + ": " +
-                                                  std::strerror(forkErrno);
+    // The engine's line in place of dsz's (LineRelay.h): its standard input the relay's socketpair, its
+    // standard output that or the line itself. A hang-up that has come already starts nothing; one that
+    // comes from the fork on is passed on to the engine. The progress marks dsz reads are the engine's
+    // English ones.
+    ChildStart start =
+        StartChild(engine, {.program = args[0],
+                            .searchPath = true,
+                            .arguments = EngineArguments(args, file),
+                            .environment = {"LC_ALL=C"},
+                            .standard = {relay.engineEnd, relay.engineOut >= 0 ? relay.engineOut : relay.engineEnd,
+                                         progressEnd.fd},
+                            .cancelled = HangUpCame,
+                            .passSignalsTo = LineSignals::ForwardTo});
+    progressEnd.Close();
+    if (start.stage != ChildStart::running) {
+        result.whyNotStarted = WhyNotStarted(start, args[0]);
         return result;
     }
+    StartLineRelay(relay);
     int64_t startMs = TheClock().MonotonicMs();
-
-    int execErrno = 0;
-    ssize_t got;
-    while ((got = read(report[0], &execErrno, sizeof execErrno)) < 0 && errno == EINTR) {
-    }
-    close(report[0]);
-    if (got == ssize_t(sizeof execErrno)) {
-        close(progress[0]);
-        WaitForEngine(pid);
-        LineSignals::ForwardTo(0);
-        result.whyNotStarted = "cannot run the engine " + args[0] + ": " + std::strerror(execErrno);
-        return result;
-    }
     result.started = true;
 
     EngineProgress seen;
@@ -198,14 +153,14 @@ EngineResult RunEngine(const DszProtocol& protocol, const std::string& file) {
         }
         if (now - lastProgressMs >= stallMs) {
             result.stalled = true;
-            StopEngine(pid);
+            StopChild(engine, kStopGraceMs);
             break;
         }
-        pollfd text{progress[0], POLLIN, 0};
+        pollfd text{progress.fd, POLLIN, 0};
         int ready = poll(&text, 1, int(lastProgressMs + stallMs - now));
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) continue;
-        ssize_t n = read(progress[0], buffer.data(), buffer.size());
+        ssize_t n = read(progress.fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         WriteAll(STDERR_FILENO, buffer.data(), size_t(n));
@@ -217,9 +172,8 @@ EngineResult RunEngine(const DszProtocol& protocol, const std::string& file) {
             nanosleep(&pause, nullptr);
         }
     }
-    close(progress[0]);
-    int status = WaitForEngine(pid);
-    LineSignals::ForwardTo(0);
+    progress.Close();
+    int status = WaitForChild(engine);
     result.elapsedMs = TheClock().MonotonicMs() - startMs;
     FinishEngineOutput(seen);
 
