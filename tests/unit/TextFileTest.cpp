@@ -1,8 +1,10 @@
 // Tests of the piecewise text reader: the same lines as the whole-file split, for every kind of line
 // end, also where a line end or the end-of-file mark falls on the edge of the reader's buffer.
-#include "dos/TextFile.h"
+#include "dos/OpenTextFile.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include "dos/DosFiles.h"
 #include "base/WaysOut.h"
@@ -81,6 +83,37 @@ TEST(TextFile, RewindStartsAgainAndFailuresHaveTheirNumbers) {
     EXPECT_EQ(number("nothing.txt"), 53);
     EXPECT_EQ(number("no/such/folder.txt"), 76);
     EXPECT_EQ(number(std::string("bad\0name", 8)), 64);
+}
+
+// A read that fails is the opener's to throw, with the file closed first; without an opener's throw it is
+// a device I/O error. (A folder opens, and fails at its first read.)
+TEST(TextFile, FailedReadIsThrownAsItsOpenerSays) {
+    static int failedWith = 0;
+    static std::string failedPath;
+    struct Thrown {};
+    auto read = [](TextFileFailure failed) {
+        TextFile file;
+        ReadTextFileFrom(file, open(".", O_RDONLY | O_CLOEXEC), "the folder", failed);
+        std::string_view piece;
+        bool ended = false;
+        try {
+            NextLinePiece(file, piece, ended);
+        } catch (const Thrown&) {
+            return file.fd == -1 ? -2 : -3;
+        } catch (const DoorError& e) {
+            return file.fd == -1 ? int(e.number) : -3;
+        }
+        return 0;
+    };
+    EXPECT_EQ(read([](int err, const std::string& path) {
+                  failedWith = err;
+                  failedPath = path;
+                  throw Thrown{};
+              }),
+              -2);
+    EXPECT_EQ(failedWith, EISDIR);
+    EXPECT_EQ(failedPath, "the folder");
+    EXPECT_EQ(read(nullptr), 57);
 }
 
 }  // namespace

@@ -7,9 +7,14 @@
 #include <string>
 #include <string_view>
 
+// What a failed read does with its errno and the file's path: the opener's throw (the DOS file services
+// throw it with its error number). The file is closed first.
+using TextFileFailure = void (*)(int err, const std::string& path);
+
 struct TextFile {
     int fd = -1;
     std::string path;
+    TextFileFailure failed = nullptr;
     char buffer[65536];
     size_t at = 0, length = 0;  // the unread part of buffer
     bool atEnd = false;         // the file has no more bytes
@@ -18,13 +23,14 @@ struct TextFile {
     bool lineStarted = false;   // the current line has bytes
 };
 
-// Opens the file for reading (shared); a failure throws DoorError with its number.
-void OpenTextFile(TextFile& file, const std::string& name);
+// The file read from this descriptor, which it owns from now on (OpenTextFile in dos/OpenTextFile.h
+// opens one by its DOS name); from its first byte. A failure to go there is one as `failed` says.
+void ReadTextFileFrom(TextFile& file, int fd, const std::string& path, TextFileFailure failed);
 // The next piece of the current line; `ended` is set when the piece completes its line (a last line
 // without a line end is completed by the end of the file). False at the end of the file. The piece
-// stays valid until the next call.
+// stays valid until the next call. A failed read is one as `failed` says.
 bool NextLinePiece(TextFile& file, std::string_view& piece, bool& ended);
-// Back to the first byte.
+// Back to the first byte; a failure as `failed` says.
 void RewindTextFile(TextFile& file);
 void CloseTextFile(TextFile& file);
 

@@ -1,23 +1,22 @@
 // Text files read a buffer at a time, their lines handed out in pieces.
-#include "dos/TextFile.h"
+#include "base/TextFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/ByteRuns.h"
-#include "dos/DosFiles.h"
 #include "base/WaysOut.h"
 
 namespace {
 
 constexpr char kEndOfFileMark = 26;
 
+// The opener's failure; a file read without one fails as a device's input and output would.
 [[noreturn]] void Fail(TextFile& file, int err) {
     CloseTextFile(file);
-    ThrowDosError(err, file.path);
+    if (file.failed) file.failed(err, file.path);
+    throw DoorError{DosError::deviceIoError};
 }
 
 // Reads the next buffer; false at the end of the file. An end-of-file mark that ends a read is held
@@ -48,12 +47,10 @@ bool Refill(TextFile& file) {
 
 }  // namespace
 
-void OpenTextFile(TextFile& file, const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) throw DoorError{DosError::badFileName};
-    file.path = ResolveDosName(name);
-    // Regular files only: a pipe or a device in a text file's place is refused without waiting on it.
-    file.fd = OpenDosFile(file.path, O_RDONLY);
-    if (file.fd < 0) ThrowDosError(errno, file.path);
+void ReadTextFileFrom(TextFile& file, int fd, const std::string& path, TextFileFailure failed) {
+    file.fd = fd;
+    file.path = path;
+    file.failed = failed;
     RewindTextFile(file);
 }
 
