@@ -124,19 +124,24 @@ TEST(ChildProcess, OnlyTheNamedDescriptorsReachTheChild) {
     EXPECT_EQ(output.AfterStart(), "0\n1\n2\n3\n");
     EXPECT_EQ(WaitForChild(child), 0);
 
-    // Standard output and error given as each other's: each still reaches the right place.
-    Output out, err;
-    OwnedFd savedOut(dup(1)), savedErr(dup(2));
+    // The parent's own 0, 1 and 2 as the child's: output and error given as each other's, input in its
+    // place although marked close-on-exec. Each still reaches the right place.
+    Output in, out, err;
+    ASSERT_EQ(write(in.write.fd, "in\n", 3), 3);
+    in.write.Close();
+    OwnedFd savedIn(dup(0)), savedOut(dup(1)), savedErr(dup(2));
+    dup3(in.read.fd, 0, O_CLOEXEC);
     dup2(err.write.fd, 1);
     dup2(out.write.fd, 2);
     ChildProcess crossed;
     ChildStart start = StartChild(crossed, {.program = "/bin/sh",
-                                            .arguments = {"sh", "-c", "echo out; echo err >&2"},
-                                            .standard = {-1, 2, 1}});
+                                            .arguments = {"sh", "-c", "read line; echo out $line; echo err >&2"},
+                                            .standard = {0, 2, 1}});
+    dup2(savedIn.fd, 0);
     dup2(savedOut.fd, 1);
     dup2(savedErr.fd, 2);
     ASSERT_EQ(start.stage, ChildStart::running);
-    EXPECT_EQ(out.AfterStart(), "out\n");
+    EXPECT_EQ(out.AfterStart(), "out in\n");
     EXPECT_EQ(err.AfterStart(), "err\n");
     EXPECT_EQ(WaitForChild(crossed), 0);
 }
