@@ -175,7 +175,8 @@ ChildStart StartChild(ChildProcess& child, const ChildOptions& options) {
     }
     if (!PrepareChild(child)) return {ChildStart::noDescriptors, errno};
     OwnedFd reportRead = std::move(child.reportRead), reportWrite = std::move(child.reportWrite);
-    ChildPlan plan{options, from, reportWrite.fd, Pointers(options.arguments), EnvironmentWith(options.environment), {}};
+    ChildPlan plan{options, from, reportWrite.fd, Pointers(options.arguments),
+                   EnvironmentWith(options.environment), {}};
     plan.envp = Pointers(plan.environment);
 
     // Every signal waits until the child's pid is known: one that comes in between still reaches it.

@@ -60,7 +60,10 @@ void CloseTerminalFiles() {
 HandedTerminal HandToProgram() {
     if (!LocalTerminalActive()) return {};
     LocalTerminalSuspend();
-    return {.handed = true, .inFd = localTerminal.inFd, .outFd = localTerminal.outFd, .attached = localTerminal.attached};
+    return {.handed = true,
+            .inFd = localTerminal.inFd,
+            .outFd = localTerminal.outFd,
+            .attached = localTerminal.attached};
 }
 
 // ncurses on the terminal; `type` null: the TERM of the door's environment.

@@ -159,8 +159,8 @@ int RunProgram(const std::vector<std::string>& words, const ProgramOptions& opti
         Report(terminal, words[0] + ": Bad command or file name");
         return 0;
     }
-    return Spawn(terminal, path, words, {SerialPort::InputFd(), SerialPort::OutputFd(), terminal.handed ? terminal.outFd : -1},
-                 options);
+    int err = terminal.handed ? terminal.outFd : -1;
+    return Spawn(terminal, path, words, {SerialPort::InputFd(), SerialPort::OutputFd(), err}, options);
 }
 
 // On the door's own terminal the shell is a job of the door's session, with the job control the

@@ -1,6 +1,6 @@
 // Starting the transfer engine (base/ChildProcess.h: fork and exec, no shell) behind the line relay, the
-// hang-up signals passed on to it meanwhile, relaying its progress text to the sysop while reading it, and judging the
-// line afterwards.
+// hang-up signals passed on to it meanwhile, relaying its progress text to the sysop while reading it, and
+// judging the line afterwards.
 #include "Engine.h"
 
 #include "DszLog.h"
