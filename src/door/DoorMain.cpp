@@ -13,7 +13,7 @@
 #include "session/DoorSession.h"
 #include "session/EndSession.h"
 #include "session/StartSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/DetectAnsi.h"
 
 DoorConfig door;
 

@@ -18,7 +18,11 @@
 #include "errors/Notice.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/CallerKeys.h"
+#include "terminal/DiscardInput.h"
+#include "terminal/ReadInput.h"
+#include "terminal/ShowFile.h"
+#include "terminal/ShowText.h"
 
 namespace {
 

@@ -13,7 +13,10 @@
 #include "errors/Endings.h"
 #include "errors/Notice.h"
 #include "session/DoorSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/CallerKeys.h"
+#include "terminal/ReadInput.h"
+#include "terminal/ShowFile.h"
+#include "terminal/ShowText.h"
 
 namespace {
 

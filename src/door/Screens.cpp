@@ -3,7 +3,10 @@
 #include "door/Door.h"
 #include "session/DoorSession.h"
 #include "session/EndSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/CallerKeys.h"
+#include "terminal/ReadInput.h"
+#include "terminal/ShowFile.h"
+#include "terminal/ShowText.h"
 
 namespace {
 

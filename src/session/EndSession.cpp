@@ -13,10 +13,8 @@
 #include "session/CommandLine.h"
 #include "session/ConfigFile.h"
 #include "session/DoorSession.h"
-#include "errors/Endings.h"
-#include "errors/Notice.h"
 #include "session/EndSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/ShowText.h"
 
 namespace {
 

@@ -24,7 +24,8 @@
 #include "session/EndSession.h"
 #include "session/LocalRefusal.h"
 #include "session/StartSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/ShowText.h"
+#include "terminal/WatchTime.h"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include "serial/ProtocolTail.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
+#include "terminal/CallerKeys.h"
+#include "terminal/DiscardInput.h"
 #include "terminal/PositionReport.h"
-#include "terminal/Terminal.h"
 
 namespace {
 

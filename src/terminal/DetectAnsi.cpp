@@ -6,8 +6,8 @@
 #include "serial/CallerCharset.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
+#include "terminal/DetectAnsi.h"
 #include "terminal/PositionReport.h"
-#include "terminal/Terminal.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "base/Clock.h"
 #include "serial/ProtocolTail.h"
 #include "serial/SerialPort.h"
-#include "terminal/Terminal.h"
+#include "terminal/DiscardInput.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "console/ConsoleSocket.h"
 #include "console/LocalTerminal.h"
 #include "session/DoorSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/InputWait.h"
+#include "terminal/WatchTime.h"
 
 namespace {
 

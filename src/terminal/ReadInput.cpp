@@ -5,16 +5,20 @@
 #include "base/Clock.h"
 #include "base/Keys.h"
 #include "console/ConsoleSocket.h"
-#include "console/ConsoleSocket.h"
 #include "console/LocalKeyboard.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "errors/Endings.h"
 #include "session/EndSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/CallerKeys.h"
+#include "terminal/InputWait.h"
+#include "terminal/ReadInput.h"
+#include "terminal/ShowText.h"
+#include "terminal/StatusLine.h"
+#include "terminal/SysopKeys.h"
+#include "terminal/WatchTime.h"
 
 namespace {
 

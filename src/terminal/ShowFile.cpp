@@ -10,7 +10,9 @@
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/ReadInput.h"
+#include "terminal/ShowFile.h"
+#include "terminal/ShowText.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/ShowText.h"
+#include "terminal/StatusLine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "console/LocalScreen.h"
 #include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/StatusLine.h"
 
 namespace {
 

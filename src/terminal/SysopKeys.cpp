@@ -4,8 +4,10 @@
 #include "console/LocalScreen.h"
 #include "session/DoorSession.h"
 #include "session/EndSession.h"
-#include "terminal/Chat.h"
-#include "terminal/Terminal.h"
+#include "terminal/DosShell.h"
+#include "terminal/StatusLine.h"
+#include "terminal/SysopChat.h"
+#include "terminal/SysopKeys.h"
 
 namespace {
 

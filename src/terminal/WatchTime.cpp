@@ -8,10 +8,12 @@
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
 #include "session/DoorSession.h"
-#include "errors/Endings.h"
 #include "session/EndSession.h"
 #include "session/StartSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/InputWait.h"
+#include "terminal/ShowText.h"
+#include "terminal/StatusLine.h"
+#include "terminal/WatchTime.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include "console/LocalTerminal.h"
 #include "serial/CallerCharset.h"
 #include "session/CommandLine.h"
-#include "terminal/Terminal.h"
+#include "terminal/ReadInput.h"
+#include "terminal/ShowText.h"
 
 namespace {
 

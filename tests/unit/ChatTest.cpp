@@ -10,7 +10,8 @@
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 #include "session/DoorSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/ReadInput.h"
+#include "terminal/ShowFile.h"
 
 namespace {
 

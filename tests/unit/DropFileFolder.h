@@ -15,7 +15,7 @@
 #include "console/LocalScreen.h"
 #include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/StatusLine.h"
 
 inline std::string Joined(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
     std::string bytes;

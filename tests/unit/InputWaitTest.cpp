@@ -7,7 +7,7 @@
 
 #include "SessionFixture.h"
 #include "serial/SerialPort.h"
-#include "terminal/Terminal.h"
+#include "terminal/InputWait.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "SessionFixture.h"
 #include "TempFolder.h"
 #include "serial/SerialPort.h"
-#include "terminal/Terminal.h"
+#include "terminal/ShowFile.h"
 
 namespace {
 

@@ -10,9 +10,11 @@
 #include "console/LocalTerminal.h"
 #include "errors/Endings.h"
 #include "serial/CallerCharset.h"
-#include "errors/Endings.h"
 #include "session/CommandLine.h"
-#include "terminal/Terminal.h"
+#include "terminal/CallerKeys.h"
+#include "terminal/DetectAnsi.h"
+#include "terminal/ReadInput.h"
+#include "terminal/WatchTime.h"
 
 namespace {
 

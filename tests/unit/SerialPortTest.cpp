@@ -26,7 +26,7 @@
 #include "base/Clock.h"
 #include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/WatchTime.h"
 #include "TestLine.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "session/CommandLine.h"
 #include "session/ConfigFile.h"
 #include "session/LocalRefusal.h"
-#include "terminal/Terminal.h"
+#include "terminal/StatusLine.h"
 
 namespace {
 

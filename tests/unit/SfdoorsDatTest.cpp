@@ -6,7 +6,6 @@
 #include "dropfiles/DropFiles.h"
 #include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "terminal/Terminal.h"
 
 namespace {
 

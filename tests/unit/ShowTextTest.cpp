@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
-#include "terminal/Terminal.h"
+#include "terminal/ShowText.h"
 
 namespace {
 

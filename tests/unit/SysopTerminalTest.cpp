@@ -14,7 +14,7 @@
 #include "SessionFixture.h"
 #include "console/LocalTerminal.h"
 #include "session/DoorSession.h"
-#include "terminal/Terminal.h"
+#include "terminal/ReadInput.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include "base/Keys.h"
 #include "dropfiles/DropFiles.h"
 #include "errors/Endings.h"
-#include "terminal/Terminal.h"
+#include "terminal/StatusLine.h"
+#include "terminal/SysopKeys.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
 // The sysop chat (F10): line by line between the local keyboard and the caller until the sysop's Esc, its
-// minutes given back to the caller; and the sysop's shell (F5) while the caller waits.
+// minutes given back to the caller.
 #include "base/Clock.h"
 #include "console/LocalScreen.h"
-#include "dos/RunCommand.h"
 #include "errors/Endings.h"
 #include "session/DoorSession.h"
-#include "terminal/Chat.h"
-#include "terminal/Terminal.h"
+#include "terminal/ReadInput.h"
+#include "terminal/ShowText.h"
+#include "terminal/StatusLine.h"
+#include "terminal/SysopChat.h"
+#include "terminal/WatchTime.h"
 
 
 void SysopChat() {
@@ -47,24 +49,5 @@ void SysopChat() {
             LocalClearScreen();
             LocalRefresh();
         }
-    });
-}
-
-void DosShell() {
-    CoreGuard([] {
-        NewLines(1);
-        ShowText("Sysop has exited to DOS ...", {.foreground = Colour::kLightRed, .lineEnd = true});
-        NewLines(1);
-        LocalSetWindow(1, 25);
-        LocalClearScreen();
-        LocalRefresh();
-        RunCommand("");
-        LocalClearScreen();
-        session.lastActivity = TimeOfDaySeconds();
-        ClearScreen(Colour::kBlack);
-        NewLines(2);
-        ShowText("I'm back. Thanks for waiting!", {.foreground = Colour::kLightCyan, .lineEnd = true, .center = true});
-        NewLines(1);
-        ShowText("Press ENTER to continue", {.foreground = Colour::kLightCyan, .lineEnd = true, .center = true});
     });
 }

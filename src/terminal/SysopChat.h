@@ -1,0 +1,4 @@
+// The sysop chat (SysopChat.cpp), run from inside ReadInput.
+#pragma once
+
+void SysopChat();

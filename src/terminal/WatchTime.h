@@ -1,0 +1,12 @@
+// Inactivity, the caller's time running out, the line re-check (WatchTime.cpp).
+#pragma once
+
+#include <cstdint>
+
+// The inactivity limit as the watch applies it: one under a minute is five minutes.
+int32_t InactivityLimitSeconds();
+void WatchTime(int32_t& lastActivity);
+// For the line while output waits for the caller (XOFF, or a caller who reads nothing): when the time
+// limit or the inactivity limit has run out meanwhile, what is held is dropped and the session ends as
+// WatchTime ends it.
+void WatchTimeWhileOutputWaits();
