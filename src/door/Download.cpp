@@ -84,7 +84,7 @@ bool RequiredFileCanBeSent() {
 }
 
 // Seconds the engine may run: the minutes the caller has left, at least one.
-int EngineTimeBound() { return std::max<int>(session.dropFile.minutesLeft, 1) * 60; }
+int EngineTimeBound() { return std::max<int>(session.time.minutesLeft, 1) * 60; }
 
 }  // namespace
 
@@ -122,8 +122,8 @@ Screen DownloadOffer() {
     ShowText("PRESS > B < ", {.foreground = Colour::kWhite, .lineEnd = true, .center = true});
     NewLines(3);
     ShowText("to BEGIN the transfer, or any other key to abort. >> ", {.foreground = Colour::kCyan, .center = true});
-    ReadInput(1, 60, 9, 7);
-    if (session.inputText == "B" || session.inputText == "b") return Screen::Transfer;
+    const std::string answer = ReadInput({.maxLength = 1, .timeoutSeconds = 60, .foreground = Colour::kLightBlue, .background = Colour::kLightGrey});
+    if (answer == "B" || answer == "b") return Screen::Transfer;
     DropCallerTypeAhead();  // the rest of what aborted is no answer to the main menu
     return Screen::MainMenu;
 }
@@ -143,8 +143,8 @@ char ProtocolMenu() {
         NewLines(3);
         if (again) DropCallerTypeAhead();  // as at the main menu: a burst costs one repaint
         ShowText("              Please enter the letter of your choice now: >> ", {.foreground = Colour::kYellow});
-        ReadInput(1, 60, 9, 7);
-        if (const Protocol* p = FindProtocol(session.inputText)) return p->letter;
+        const std::string choice = ReadInput({.maxLength = 1, .timeoutSeconds = 60, .foreground = Colour::kLightBlue, .background = Colour::kLightGrey});
+        if (const Protocol* p = FindProtocol(choice)) return p->letter;
     }
 }
 

@@ -231,8 +231,7 @@ Screen TransferFailed() {
         if (again) DropCallerTypeAhead();  // as at the main menu: a burst costs one repaint
         ShowText("          Please enter the letter of your choice now: >> ",
                  {.foreground = Colour::kYellow, .center = true});
-        ReadInput(1, 60, 9, 7);
-        std::string answer = Upper(session.inputText);
+        const std::string answer = Upper(ReadInput({.maxLength = 1, .timeoutSeconds = 60, .foreground = Colour::kLightBlue, .background = Colour::kLightGrey}));
         if (answer == "Y") {
             door.protocolLetter = ProtocolMenu();
             return Screen::Transfer;

@@ -60,8 +60,7 @@ Screen MainMenu() {
         // pasted burst costs one repaint, and the key the caller types at the question is answered.
         if (again) DropCallerTypeAhead();
         ShowText("                    Please enter your selection now: ", {.foreground = Colour::kYellow});
-        ReadInput(1, 240, 9, 7);
-        const std::string& selection = session.inputText;
+        const std::string selection = ReadInput({.maxLength = 1, .timeoutSeconds = 240, .foreground = Colour::kLightBlue, .background = Colour::kLightGrey});
         if (selection == "A" || selection == "a") return Screen::Download;
         if (selection == "B" || selection == "b") return Screen::Help;
         if (selection == "C" || selection == "c") return Screen::Closing;

@@ -93,8 +93,9 @@ struct DropFileRecord {
     bool callerAlarm = false;
     bool errorCorrected = false;
 
-    // The caller's time. The minutes left and the sysop's changes to them are the session's to keep while
-    // it runs; they are here because the writers give them back to the BBS.
+    // The caller's time. The minutes left and used and the sysop's changes to them are the session's time
+    // account's while it runs; they are here because the writers give them back to the BBS, and the
+    // session puts them here before a writer runs.
     std::string logonTime{};
     std::string logonTimeText{};
     int16_t logonMinute{};

@@ -1,46 +1,40 @@
-// The one session record: the drop file's record, and what else the door knows about the running session.
-// One instance lives for the whole run; every subsystem reads and writes its fields directly.
-// integer fields are 16-bit, long fields 32-bit. Texts are CP437 byte strings.
+// The one session record: the drop file's record, the caller's time account, and what else the door knows
+// about the running session. One instance lives for the whole run; the terminal is handed its record and
+// its time account (AttachSessionTerminal). integer fields are 16-bit, long fields 32-bit. Texts are CP437
+// byte strings.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "dropfiles/DropFileRecord.h"
+#include "terminal/TimeAccount.h"
 
 struct DoorSession {
     // What the drop file said, read at start and written back at the end.
     DropFileRecord dropFile{};
+    // The caller's time while the session runs; its figures go into dropFile before it is written.
+    TimeAccount time{};
     std::string bbsName{};
     int16_t portIrq{};
     std::string programName{};
-    std::string inputText{};
+    std::string programVersion{};
     // The drop file the configuration names, as start-up left the path; its format is dropFile.kind.
     std::string dropFilePath{};
     std::string sysopFirstName{};
     std::string sysopLastName{};
-    int16_t currentMinute{};
-    int16_t inactivityLimit{};
-    std::string programVersion{};
-    int16_t statusHelpShown{};
-    int16_t chatActive{};
-    std::string lineEndText{};
-    int16_t minutesInDoor{};
-    int16_t noLineEnd{};
-    int32_t lastActivity{};
-    int16_t startMinute{};
-    int16_t rawText{};
-    int16_t cursorRow{};
-    int16_t cursorColumn{};
-    int16_t lastKeyCode{};
 };
 
 extern DoorSession session;
 
-// Back to the values of a fresh program start (every number 0, every text empty).
+// Back to the values of a fresh program start (every number 0, every text empty), the terminal's state
+// too, and the terminal handed the fresh record.
 void ResetSession();
 
-// The session's flags as the output and input paths ask them: a caller is on the line (the drop file's
-// record is not local only), and the sysop's local screen is shown.
-bool CallerOnLine();
-bool SysopSees();
+// The terminal handed the session's parts: the drop file's record, the time account, the program's name
+// and version, and the session's end and its line opening; start-up does it first.
+void AttachSessionTerminal();
+
+// The time account's figures a drop file gives back to the BBS (minutes left and used, the sysop's
+// changes) put into the record, for its writer; the session's end does it before writing.
+void PutTimeInRecord();

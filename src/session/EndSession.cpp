@@ -15,6 +15,7 @@
 #include "session/DoorSession.h"
 #include "session/EndSession.h"
 #include "terminal/ShowText.h"
+#include "terminal/TerminalSession.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void WriteDropFileBack() {
         return;
     }
     if (!format->write) return;
+    PutTimeInRecord();
     TrapGuard([&] {
         // Only the DOOR.SYS beside it goes back; the file the session was named by stays as it was.
         if (format->doorSysBeside)
@@ -91,7 +93,7 @@ void HandleCarrierLoss() {
         if (carrierLossHandled) return;
         carrierLossHandled = true;
         SerialPort::ArmCarrierEvent(false);
-        if (session.dropFile.localDisplay) {
+        if (SysopSees()) {
             ClearScreen(Colour::kBlack);
             LocalSetColor(0x0C);
             LocalSetCursor(10, 20);

@@ -149,11 +149,11 @@ void OpenCallerLine() {
 void StartSession() {
     // Before the line and the console socket take theirs.
     ReserveErrorLogDescriptor();
+    AttachSessionTerminal();
     CoreGuard([] {
-        session.dropFile.timeAdjust = 0;
-        session.lineEndText = "\r\n";
-        session.startMinute = MinuteOfDay();
-        session.lastActivity = TimeOfDaySeconds();
+        session.time.timeAdjust = 0;
+        session.time.startMinute = MinuteOfDay();
+        session.time.lastActivity = TimeOfDaySeconds();
 
         CheckCommandLine();
         const CommandLineParts& parts = ParsedCommandLine();

@@ -12,10 +12,10 @@
 #include "serial/CallerCharset.h"
 #include "serial/ProtocolTail.h"
 #include "serial/SerialPort.h"
-#include "session/DoorSession.h"
 #include "terminal/CallerKeys.h"
 #include "terminal/DiscardInput.h"
 #include "terminal/PositionReport.h"
+#include "terminal/TerminalSession.h"
 
 namespace {
 

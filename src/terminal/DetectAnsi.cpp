@@ -5,9 +5,9 @@
 #include "errors/Endings.h"
 #include "serial/CallerCharset.h"
 #include "serial/SerialPort.h"
-#include "session/DoorSession.h"
 #include "terminal/DetectAnsi.h"
 #include "terminal/PositionReport.h"
+#include "terminal/TerminalSession.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ CallerCharset ProbeUtf8() {
 void DetectAnsi() {
     CoreGuard([] {
         if (!CallerOnLine()) {
-            session.dropFile.ansiOn = true;
+            Caller().ansiOn = true;
             if (CallerCharsetInUse() == kCharsetProbe) SetCallerCharset(kCharsetCp437);
             return;
         }
@@ -81,7 +81,7 @@ void DetectAnsi() {
         bool sawBracket = false;
         PositionReport report = AwaitReport(kAnsiWaitMs, sawBracket);
         if (sawBracket) {
-            session.dropFile.ansiOn = true;
+            Caller().ansiOn = true;
             SerialPort::FlushInput();
         }
         // Only a terminal that answered in full is asked the second question; the rest stay CP437.

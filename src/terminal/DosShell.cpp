@@ -4,9 +4,9 @@
 #include "console/LocalScreen.h"
 #include "dos/RunCommand.h"
 #include "errors/Endings.h"
-#include "session/DoorSession.h"
 #include "terminal/DosShell.h"
 #include "terminal/ShowText.h"
+#include "terminal/TerminalSession.h"
 
 void DosShell() {
     CoreGuard([] {
@@ -18,7 +18,7 @@ void DosShell() {
         LocalRefresh();
         RunCommand("");
         LocalClearScreen();
-        session.lastActivity = TimeOfDaySeconds();
+        CallerTime().lastActivity = TimeOfDaySeconds();
         ClearScreen(Colour::kBlack);
         NewLines(2);
         ShowText("I'm back. Thanks for waiting!", {.foreground = Colour::kLightCyan, .lineEnd = true, .center = true});

@@ -9,13 +9,12 @@
 #include "base/Clock.h"
 #include "console/ConsoleSocket.h"
 #include "console/LocalTerminal.h"
-#include "session/DoorSession.h"
 #include "terminal/InputWait.h"
-#include "terminal/WatchTime.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/TimeAccount.h"
 
 namespace {
 
-constexpr int32_t kDay = 86400;
 // A wait is ended a little after the second it waits for has begun, so that it is not cut short by
 // rounding and followed by a second wake-up.
 constexpr int kMarginMs = 5;
@@ -24,22 +23,18 @@ constexpr int32_t kLongestWaitSeconds = 3600;
 
 }  // namespace
 
-int32_t SecondsSince(int32_t now, int32_t then) {
-    int32_t d = now - then;
-    return d < 0 ? d + kDay : d;
-}
-
 int InputWaitMs(int32_t callStart, int32_t timeoutSeconds) {
     if (LocalTerminalActive() || ConsoleAttached()) return MsToNextSecond();
     const int32_t now = TimeOfDaySeconds();
     // Seconds from now to the second in which the next turn must run.
     int32_t due = kLongestWaitSeconds;
     if (timeoutSeconds != 0) due = std::min(due, timeoutSeconds + 1 - SecondsSince(now, callStart));
-    const int32_t idle = SecondsSince(now, session.lastActivity);
-    due = std::min(due, InactivityLimitSeconds() + 1 - idle);
+    const TimeAccount& time = CallerTime();
+    const int32_t idle = SecondsSince(now, time.lastActivity);
+    due = std::min(due, InactivityLimitSeconds(time) + 1 - idle);
     // The time left falls by at most a minute each minute: below 2 no sooner than at the start of the
     // minute (minutesLeft - 1) minutes on.
-    if (session.dropFile.minutesLeft >= 2) due = std::min(due, (session.dropFile.minutesLeft - 1) * 60 - now % 60);
+    if (time.minutesLeft >= 2) due = std::min(due, (time.minutesLeft - 1) * 60 - now % 60);
     if (due <= 1) return MsToNextSecond();
     return (due - 1) * 1000 + MsToNextSecond() + kMarginMs;
 }

@@ -4,7 +4,5 @@
 #include <cstdint>
 
 int InputWaitMs(int32_t callStart, int32_t timeoutSeconds);
-// Seconds from `then` to `now`, both times of day: a midnight between them is counted.
-int32_t SecondsSince(int32_t now, int32_t then);
 // A multiple of step seconds of the time of day lies after previous and no later than now.
 bool ClockStepCrossed(int32_t previous, int32_t now, int32_t step);

@@ -1,6 +1,7 @@
 // The door's only way of reading: one line or one key from the caller's line and the local keyboard at
 // once, echoed to both screens, with the status clock, the carrier test and the time watch on every turn.
 #include <algorithm>
+#include <optional>
 
 #include "base/Clock.h"
 #include "base/Keys.h"
@@ -10,14 +11,15 @@
 #include "console/LocalTerminal.h"
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
-#include "session/DoorSession.h"
-#include "session/EndSession.h"
 #include "terminal/CallerKeys.h"
 #include "terminal/InputWait.h"
 #include "terminal/ReadInput.h"
 #include "terminal/ShowText.h"
 #include "terminal/StatusLine.h"
 #include "terminal/SysopKeys.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/TerminalState.h"
+#include "terminal/TimeAccount.h"
 #include "terminal/WatchTime.h"
 
 namespace {
@@ -61,8 +63,8 @@ int WaitMs(int32_t start, int32_t limit) {
 }
 
 void EndLine() {
-    if (session.noLineEnd == 1)
-        session.noLineEnd = 0;
+    if (terminal.noLineEnd)
+        terminal.noLineEnd = false;
     else
         NewLines(1);
 }
@@ -70,49 +72,50 @@ void EndLine() {
 bool Above(const std::string& key, unsigned char c) { return !key.empty() && static_cast<unsigned char>(key[0]) > c; }
 
 // After an accepted character at column 80: the last word moves to the next line and the call ends.
-bool WordWrap(Colour foreground, Colour background) {
-    if (session.cursorColumn < 80) return false;
-    size_t blank = session.inputText.rfind(' ');
+bool WordWrap(const std::string& typed, Colour foreground, Colour background) {
+    if (terminal.cursorColumn < 80) return false;
+    size_t blank = typed.rfind(' ');
     if (blank == std::string::npos) return false;
-    std::string word = session.inputText.substr(blank + 1);
-    session.cursorColumn = int16_t(session.cursorColumn - int(session.inputText.size()) + int(blank) + 1);
-    session.rawText = 1;
-    ShowText(std::string(word.size(), ' '),
-        {.foreground = foreground, .background = background, .row = session.cursorRow, .column = session.cursorColumn});
+    std::string word = typed.substr(blank + 1);
+    terminal.cursorColumn = terminal.cursorColumn - int(typed.size()) + int(blank) + 1;
+    ShowText(std::string(word.size(), ' '), {.foreground = foreground, .background = background,
+                                             .row = terminal.cursorRow, .column = terminal.cursorColumn, .raw = true});
     NewLines(1);
-    session.rawText = 1;
-    ShowText(word, {.foreground = foreground, .background = background});
+    ShowText(word, {.foreground = foreground, .background = background, .raw = true});
     return true;
 }
 
-void Backspace() {
-    if (session.inputText.empty()) return;
+void Backspace(std::string& typed) {
+    if (typed.empty()) return;
     if (SysopSees()) {
         int16_t row = 0, column = 0;
         LocalBackspace(row, column);
-        session.cursorRow = row;
-        session.cursorColumn = column;
-    } else if (session.cursorColumn > 1) {
-        --session.cursorColumn;
-    } else if (session.cursorRow > 1) {
-        --session.cursorRow;
-        session.cursorColumn = 80;
+        terminal.cursorRow = row;
+        terminal.cursorColumn = column;
+    } else if (terminal.cursorColumn > 1) {
+        --terminal.cursorColumn;
+    } else if (terminal.cursorRow > 1) {
+        --terminal.cursorRow;
+        terminal.cursorColumn = 80;
     }
     if (CallerOnLine()) SerialPort::Queue("\b \b");
-    session.inputText.pop_back();
-    LocalSetCursor(session.cursorRow, session.cursorColumn);
+    typed.pop_back();
+    LocalSetCursor(terminal.cursorRow, terminal.cursorColumn);
     LocalShowCursor(true);
     LocalRefresh();
 }
 
 }  // namespace
 
-void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int background) {
-    CoreGuard([&] {
-        session.inputText.clear();
-        session.lastActivity = TimeOfDaySeconds();
-        const int32_t start = session.lastActivity;
-        const int32_t limit = timeoutSeconds < 0 ? -timeoutSeconds : timeoutSeconds;
+std::string ReadInput(const ReadInputOptions& options) {
+    return CoreGuard([&]() -> std::string {
+        if (options.noLineEnd) terminal.noLineEnd = true;
+        std::string& typed = terminal.typedLine;
+        typed.clear();
+        TimeAccount& time = CallerTime();
+        time.lastActivity = TimeOfDaySeconds();
+        const int32_t start = time.lastActivity;
+        const int32_t limit = options.timeoutSeconds < 0 ? -options.timeoutSeconds : options.timeoutSeconds;
         int32_t previousTurn = start;
         for (;;) {
             // Without a sysop screen the loop may have slept through the clock's moments: it catches up
@@ -126,8 +129,8 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
 
             if (CallerOnLine() && SerialPort::CarrierLost()) throw CarrierLostEvent{};
             // A local session has no line to go down, but the BBS's hang-up signals still end it.
-            if (!CallerOnLine() && SerialPort::LineSignalled()) EndSession(Farewell::kNone);
-            int32_t lastActivity = session.lastActivity;
+            if (!CallerOnLine() && SerialPort::LineSignalled()) EndTheSession(Farewell::kNone);
+            int32_t lastActivity = time.lastActivity;
             WatchTime(lastActivity);
 
             std::string caller;
@@ -138,39 +141,42 @@ void ReadInput(int maxLength, int32_t timeoutSeconds, int foreground, int backgr
             std::string local = ReadLocalKey();
 
             if (caller == "\b" || local == "\b") {
-                Backspace();
+                Backspace(typed);
             } else if (caller == "\r" || local == "\r") {
                 if (local != "\r") KeepUnusedKey(local);
                 EndLine();
-                return;
+                return typed;
             } else if ((Above(caller, 31) || Above(local, 31)) && !Above(caller, 127) && !Above(local, 127)) {
                 // A printable local key wins over the caller's byte of the same turn.
                 bool localTyped = Above(local, 31);
-                std::string typed = localTyped ? local : caller;
-                session.lastActivity = TimeOfDaySeconds();
-                session.rawText = 1;
-                ShowText(typed, {.foreground = Colour(foreground), .background = Colour(background)});
-                session.inputText += typed;
-                bool ends = WordWrap(Colour(foreground), Colour(background));
-                if (!ends && maxLength > 0 && int(session.inputText.size()) >= maxLength) {
+                std::string key = localTyped ? local : caller;
+                time.lastActivity = TimeOfDaySeconds();
+                ShowText(key, {.foreground = options.foreground, .background = options.background, .raw = true});
+                typed += key;
+                bool ends = WordWrap(typed, options.foreground, options.background);
+                if (!ends && options.maxLength > 0 && int(typed.size()) >= options.maxLength) {
                     EndLine();
                     ends = true;
                 }
                 if (ends) {
                     if (!localTyped) KeepUnusedKey(local);
-                    return;
+                    return typed;
                 }
             }
 
             if (!local.empty()) {
-                session.lastActivity = TimeOfDaySeconds();
-                if (SysopKey(KeyCode(local))) return;
+                time.lastActivity = TimeOfDaySeconds();
+                // A key that ends the call (the chat's Esc) drops the line being typed.
+                if (std::optional<std::string> text = SysopKey(KeyCode(local))) {
+                    typed.clear();
+                    return *text;
+                }
             }
 
             if (limit != 0) {
                 if (SecondsSince(TimeOfDaySeconds(), start) > limit) {
-                    session.inputText = "-1";
-                    return;
+                    typed = kTimedOut;
+                    return typed;
                 }
             }
             if (caller.empty() && local.empty()) WaitForInput(WaitMs(start, limit));

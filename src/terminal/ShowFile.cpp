@@ -9,28 +9,29 @@
 #include "dos/OpenTextFile.h"
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
-#include "session/DoorSession.h"
 #include "terminal/ReadInput.h"
 #include "terminal/ShowFile.h"
 #include "terminal/ShowText.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/TerminalState.h"
 
 namespace {
 
 constexpr int kPageLines = 21;
 
 // The prompt on the bottom row of the text window, then one key.
-void Pause(const std::string& ansiPrompt, const std::string& plainPrompt) {
-    if (session.cursorRow == 23)
+std::string Pause(const std::string& ansiPrompt, const std::string& plainPrompt) {
+    if (terminal.cursorRow == 23)
         NewLines(1);
     else
         MoveCursor(23, 1, Colour::kBlack);
-    if (session.dropFile.ansiOn)
+    if (Caller().ansiOn)
         ShowText(ansiPrompt, {.foreground = Colour::kLightRed, .row = 23, .column = 1, .center = true});
     else
         ShowText(plainPrompt, {.foreground = Colour::kWhite, .lineEnd = true});
-    session.noLineEnd = 1;
-    ReadInput(1, 0, 10, 0);
-    if (session.dropFile.ansiOn) MoveCursor(23, 1, Colour::kBlack);
+    std::string key = ReadInput({.maxLength = 1, .foreground = Colour::kLightGreen, .noLineEnd = true});
+    if (Caller().ansiOn) MoveCursor(23, 1, Colour::kBlack);
+    return key;
 }
 
 // An ANSI screen has the save-cursor sequence's text "[s" in one of its first three lines. The file is
@@ -109,23 +110,22 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
             out.Add(std::string_view("", 1), "\r\n");
             out.HandOn();
             if (SysopSees()) LocalRefresh();
-            session.cursorRow = int16_t(std::min<long>(lines, 32767));
+            terminal.cursorRow = int(std::min<long>(lines, 32767));
         } else {
-            const std::string lineEnd = std::string(1, '\0') + session.lineEndText;
+            const std::string lineEnd = std::string(1, '\0') + terminal.lineEndText;
             int page = 1;
             while (NextLinePiece(file, piece, ended)) {
                 out.Add(piece, piece);
                 if (!ended) continue;
                 out.Add(lineEnd, "\r\n");
-                ++session.cursorRow;
-                session.cursorColumn = 1;
+                ++terminal.cursorRow;
+                terminal.cursorColumn = 1;
                 if (++page == kPageLines + 1) {
                     // The page stands: one draw of the sysop's screen; the caller's copy goes out in one
                     // write when the prompt waits for the key.
                     out.HandOn();
                     if (SysopSees()) LocalRefresh();
-                    PressEnterOrExit();
-                    if (session.inputText == "E" || session.inputText == "e") break;
+                    if (PressEnterOrExit()) break;
                     page = 1;
                     ClearScreen(Colour::kBlack);
                 }
@@ -141,9 +141,10 @@ void PressEnter() {
     CoreGuard([] { Pause(" Press <%}ENTER}> to Continue ", std::string(27, ' ') + "Press <ENTER> to Continue"); });
 }
 
-void PressEnterOrExit() {
-    CoreGuard([] {
-        Pause(" Press <%}ENTER}> to Continue or <%}E}> to Exit ",
-              std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit");
+bool PressEnterOrExit() {
+    return CoreGuard([] {
+        const std::string key = Pause(" Press <%}ENTER}> to Continue or <%}E}> to Exit ",
+                                      std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit");
+        return key == "E" || key == "e";
     });
 }

@@ -5,4 +5,5 @@
 
 void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst);
 void PressEnter();
-void PressEnterOrExit();
+// true when the caller chose to leave the file (E).
+bool PressEnterOrExit();

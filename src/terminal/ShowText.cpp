@@ -8,9 +8,10 @@
 #include "console/LocalScreen.h"
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
-#include "session/DoorSession.h"
 #include "terminal/ShowText.h"
 #include "terminal/StatusLine.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/TerminalState.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ const std::string& Joined(int foreground, int background) {
             }
         return joined;
     }();
-    if (!session.dropFile.colorOn) return colourOff;
+    if (!Caller().colorOn) return colourOff;
     return table[foreground >= 0 && foreground <= 15 ? size_t(foreground) : 16]
                 [background >= 0 && background <= 7 ? size_t(background) : 8];
 }
@@ -104,7 +105,7 @@ std::string Number(int n) { return std::to_string(n); }
 }  // namespace
 
 AnsiColorParts AnsiColor(int foreground, int background) {
-    return session.dropFile.colorOn ? ColourOnParts(foreground, background) : ColourOffParts();
+    return Caller().colorOn ? ColourOnParts(foreground, background) : ColourOffParts();
 }
 
 ShownText TranslateHighlights(const std::string& text, int foreground, int background, int blink, bool raw) {
@@ -174,11 +175,11 @@ size_t nextRemembered = 0;
 const ShownText& Translated(const std::string& text, int foreground, int background, int blink, bool raw) {
     for (const RememberedText& r : remembered)
         if (r.used && r.foreground == foreground && r.background == background && r.blink == blink && r.raw == raw &&
-            r.colorOn == session.dropFile.colorOn && r.text == text)
+            r.colorOn == Caller().colorOn && r.text == text)
             return r.shown;
     RememberedText& r = remembered[nextRemembered];
     nextRemembered = (nextRemembered + 1) % std::size(remembered);
-    r = {true, text, foreground, background, blink, session.dropFile.colorOn, raw,
+    r = {true, text, foreground, background, blink, Caller().colorOn, raw,
          TranslateHighlights(text, foreground, background, blink, raw)};
     return r.shown;
 }
@@ -187,8 +188,8 @@ const ShownText& Translated(const std::string& text, int foreground, int backgro
 
 void ShowText(const std::string& text, const ShowTextOptions& options) {
     TrapGuard([&] {
-        if (options.row != 0) session.cursorRow = int16_t(options.row);
-        if (options.column != 0) session.cursorColumn = int16_t(options.column);
+        if (options.row != 0) terminal.cursorRow = options.row;
+        if (options.column != 0) terminal.cursorColumn = options.column;
         std::string cased;
         if (options.letterCase == LetterCase::kUpper)
             cased = Upper(text);
@@ -197,26 +198,26 @@ void ShowText(const std::string& text, const ShowTextOptions& options) {
 
         const ShownText& shown =
             Translated(options.letterCase == LetterCase::kAsWritten ? text : cased, int(options.foreground),
-                       int(options.background), options.blink ? 1 : 0, session.rawText != 0);
+                       int(options.background), options.blink ? 1 : 0, options.raw);
         const size_t plainSize = shown.plain.size();
-        if (session.cursorRow < 1) session.cursorRow = 1;
-        if (session.cursorRow > 23) session.cursorRow = 23;
-        if (session.cursorColumn < 1) session.cursorColumn = 1;
-        if (session.cursorColumn > 80) session.cursorColumn = 80;
+        if (terminal.cursorRow < 1) terminal.cursorRow = 1;
+        if (terminal.cursorRow > 23) terminal.cursorRow = 23;
+        if (terminal.cursorColumn < 1) terminal.cursorColumn = 1;
+        if (terminal.cursorColumn > 80) terminal.cursorColumn = 80;
         if (options.center && plainSize <= 80) {
             int b = 80 - int(plainSize);
-            session.cursorColumn = int16_t(b >= 2 ? b / 2 : 1);
+            terminal.cursorColumn = b >= 2 ? b / 2 : 1;
         }
 
         std::string out;
-        if (session.dropFile.ansiOn) {
-            const std::string& body = session.dropFile.colorOn ? shown.coloured : shown.plain;
+        if (Caller().ansiOn) {
+            const std::string& body = Caller().colorOn ? shown.coloured : shown.plain;
             out.reserve(body.size() + 16);
             out += ESC;
             out += '[';
-            out += Number(session.cursorRow);
+            out += Number(terminal.cursorRow);
             out += ';';
-            out += Number(session.cursorColumn);
+            out += Number(terminal.cursorColumn);
             out += 'f';
             out += body;
             out += ESC;
@@ -227,31 +228,30 @@ void ShowText(const std::string& text, const ShowTextOptions& options) {
         if (options.bell) out += '\a';
 
         if (SysopSees()) {
-            LocalSetCursor(session.cursorRow, session.cursorColumn);
+            LocalSetCursor(terminal.cursorRow, terminal.cursorColumn);
             LocalWrite(std::string_view(out).substr(0, out.size() - (options.bell ? 1 : 0)));
             LocalRefresh();
         }
         if (CallerOnLine()) SerialPort::Queue(out);
 
-        int column = session.cursorColumn + int(plainSize);
-        session.cursorColumn = int16_t(column > 80 ? 80 : column);
+        int column = terminal.cursorColumn + int(plainSize);
+        terminal.cursorColumn = column > 80 ? 80 : column;
         if (options.lineEnd) NewLines(1);
-        session.rawText = 0;
         StatusLine(kStatusTimes);
     });
 }
 
 void ClearScreen(Colour background) {
     TrapGuard([&] {
-        session.cursorRow = 1;
-        session.cursorColumn = 1;
+        terminal.cursorRow = 1;
+        terminal.cursorColumn = 1;
         int number = int(background);
         if (number >= 32) number = 0;
         else if (number >= 8) number %= 8;
         // ESC [2J homes the cursor only on the PC's console driver; VT100-class terminals (xterm, PuTTY)
         // leave it where it was, so the home is sent with the clear.
         std::string sequence = Joined(int(Colour::kWhite), number) + ESC + "[2J" + ESC + "[H";
-        if (CallerOnLine()) SerialPort::Queue(session.dropFile.ansiOn ? sequence : "\f");
+        if (CallerOnLine()) SerialPort::Queue(Caller().ansiOn ? sequence : "\f");
         if (SysopSees()) {
             LocalSetCursor(1, 1);
             LocalWrite(sequence);
@@ -270,14 +270,14 @@ void NewLines(int count) {
     TrapGuard([&] {
         if (count < 1) return;
         for (int n = 0; n < count; ++n) {
-            if (CallerOnLine()) SerialPort::Queue(session.lineEndText);
+            if (CallerOnLine()) SerialPort::Queue(terminal.lineEndText);
             if (SysopSees()) LocalNewLine();
-            if (++session.cursorRow > 23) {
-                session.cursorRow = 23;
-                if (CallerOnLine()) SerialPort::Queue(session.lineEndText);
+            if (++terminal.cursorRow > 23) {
+                terminal.cursorRow = 23;
+                if (CallerOnLine()) SerialPort::Queue(terminal.lineEndText);
             }
         }
-        session.cursorColumn = 1;
+        terminal.cursorColumn = 1;
         if (SysopSees()) LocalRefresh();
     });
 }
@@ -285,8 +285,8 @@ void NewLines(int count) {
 void MoveCursor(int row, int column, Colour background) {
     TrapGuard([&] {
         if (row < 1 || row > 23 || column < 1 || column > 79) return;
-        session.cursorRow = int16_t(row);
-        session.cursorColumn = int16_t(column);
+        terminal.cursorRow = row;
+        terminal.cursorColumn = column;
         std::string sequence = Joined(int(Colour::kWhite), int(background)) + ESC + "[0K";
         if (SysopSees()) {
             LocalSetCursor(row, column);
@@ -295,7 +295,7 @@ void MoveCursor(int row, int column, Colour background) {
         }
         if (CallerOnLine()) {
             ShowText("", {.row = row, .column = column});
-            if (session.dropFile.ansiOn) SerialPort::Queue(sequence);
+            if (Caller().ansiOn) SerialPort::Queue(sequence);
         }
     });
 }

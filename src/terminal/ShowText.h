@@ -31,6 +31,7 @@ struct ShowTextOptions {
     bool lineEnd = false;                // a line end follows
     bool center = false;                 // centred on the 80 columns
     LetterCase letterCase = LetterCase::kAsWritten;
+    bool raw = false;                    // shown as it is: the highlight codes are no codes (typed text)
 };
 void ShowText(const std::string& text, const ShowTextOptions& options);
 void ClearScreen(Colour background);

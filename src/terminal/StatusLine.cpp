@@ -1,5 +1,5 @@
-// The two status rows of the sysop's screen (who is on, how their time stands) or the sysop key help, and
-// the session's minute counters, recomputed on every call whether anything is drawn or not.
+// The two status rows of the sysop's screen (who is on, how their time stands) or the sysop key help; the
+// caller's minute counts are brought up to the clock on every call, whether anything is drawn or not.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,8 +8,10 @@
 #include "base/Clock.h"
 #include "console/LocalScreen.h"
 #include "errors/Endings.h"
-#include "session/DoorSession.h"
 #include "terminal/StatusLine.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/TerminalState.h"
+#include "terminal/TimeAccount.h"
 
 namespace {
 
@@ -43,8 +45,8 @@ void PutMinutes(int row, int minutes) {
 
 // The node number in two columns, yellow on red; returns the column behind it.
 int PutNode() {
-    std::string node = std::to_string(session.dropFile.node);
-    if (session.dropFile.node < 10) node += " ";
+    std::string node = std::to_string(Caller().node);
+    if (Caller().node < 10) node += " ";
     Put(24, 1, node, kYellowOnRed);
     return 1 + int(node.size());
 }
@@ -58,7 +60,7 @@ std::string TimesOnText(int n) {
     return digits;
 }
 
-bool PcboardKind() { return session.dropFile.kind == kPcboardSys || session.dropFile.kind == kUsersSys; }
+bool PcboardKind() { return Caller().kind == kPcboardSys || Caller().kind == kUsersSys; }
 
 // The times as they were last drawn, and the two rows as that draw left them: while neither has changed,
 // drawing the times again would write the same cells (this runs on every shown text).
@@ -71,47 +73,35 @@ struct DrawnTimes {
 DrawnTimes drawnTimes;
 
 bool TimesAsDrawn(const std::string& clock) {
-    return drawnTimes.valid && drawnTimes.used == session.dropFile.minutesUsed && drawnTimes.left == session.dropFile.minutesLeft &&
+    return drawnTimes.valid && drawnTimes.used == CallerTime().minutesUsed && drawnTimes.left == CallerTime().minutesLeft &&
            drawnTimes.clock == clock && std::memcmp(drawnTimes.rows, localScreen.cells[23], sizeof drawnTimes.rows) == 0;
 }
 
 void RememberTimes(const std::string& clock) {
     drawnTimes.valid = true;
-    drawnTimes.used = session.dropFile.minutesUsed;
-    drawnTimes.left = session.dropFile.minutesLeft;
+    drawnTimes.used = CallerTime().minutesUsed;
+    drawnTimes.left = CallerTime().minutesLeft;
     drawnTimes.clock = clock;
     std::memcpy(drawnTimes.rows, localScreen.cells[23], sizeof drawnTimes.rows);
 }
 
 void RestoreWindow() {
     LocalSetWindow(1, 23);
-    LocalSetCursor(session.cursorRow, session.cursorColumn);
+    LocalSetCursor(terminal.cursorRow, terminal.cursorColumn);
     LocalSetColor(7);
     LocalRefresh();
 }
 
 }  // namespace
 
-void CountMinutes() {
-    int current = MinuteOfDay();
-    if (current < session.startMinute) current += 1440;
-    session.currentMinute = int16_t(current);
-    session.minutesInDoor = int16_t(current - session.startMinute);
-    int used = current - session.dropFile.logonMinute;
-    if (used < 0) used += 1440;
-    session.dropFile.minutesUsed = int16_t(used);
-    int left = session.dropFile.minutesGiven - session.dropFile.timeAdjust - session.minutesInDoor;
-    session.dropFile.minutesLeft = int16_t(left < 1 ? 0 : left);
-}
-
 void StatusLine(int mode) {
     TrapGuard([&] {
-        CountMinutes();
+        CountMinutes(CallerTime(), Caller());
 
         if (!SysopSees()) return;
         LocalSetWindow(1, 25);
-        if (session.statusHelpShown != 0) {
-            session.statusHelpShown = 0;
+        if (terminal.statusHelpShown) {
+            terminal.statusHelpShown = false;
             Put(24, 1, BlankRow());
             Put(25, 1, BlankRow());
             mode = kStatusWhole;
@@ -119,8 +109,8 @@ void StatusLine(int mode) {
         const std::string clock = ClockHoursMinutes();
         if (mode == kStatusTimes) {
             if (!TimesAsDrawn(clock)) {
-                PutMinutes(24, session.dropFile.minutesUsed);
-                PutMinutes(25, session.dropFile.minutesLeft);
+                PutMinutes(24, CallerTime().minutesUsed);
+                PutMinutes(25, CallerTime().minutesLeft);
                 Put(25, 75, clock);
                 RememberTimes(clock);
             }
@@ -129,27 +119,27 @@ void StatusLine(int mode) {
         }
 
         int column = PutNode();
-        std::string who = "(" + session.dropFile.connectSpeed +
-                          (!session.dropFile.localOnly && session.dropFile.errorCorrected ? "E" : "") + ") " +
-                          session.dropFile.fullName;
+        std::string who = "(" + Caller().connectSpeed +
+                          (!Caller().localOnly && Caller().errorCorrected ? "E" : "") + ") " +
+                          Caller().fullName;
         Put(24, column, who);
         column += int(who.size());
-        std::string title = session.programName + session.programVersion;
+        std::string title = ProgramTitle();
         int titleColumn = (79 - int(title.size())) / 2;
         if (column > titleColumn) titleColumn = column + 2;
         Put(24, titleColumn, title);
-        PutMinutes(24, session.dropFile.minutesUsed);
-        if (PcboardKind()) Put(24, 74, session.dropFile.sysopFlag.empty() ? " " : session.dropFile.sysopFlag.substr(0, 1), kBlinkBlackOnWhite);
-        Put(24, 75, session.dropFile.logonTime);
+        PutMinutes(24, CallerTime().minutesUsed);
+        if (PcboardKind()) Put(24, 74, Caller().sysopFlag.empty() ? " " : Caller().sysopFlag.substr(0, 1), kBlinkBlackOnWhite);
+        Put(24, 75, Caller().logonTime);
 
-        Put(25, 1, session.dropFile.ansiOn ? "G" : "A");
-        Put(25, 3, "(" + session.dropFile.lastCallDate + ")  ");
-        Put(25, 15, "Sec(" + std::to_string(session.dropFile.userRecord) + ")=" + std::to_string(session.dropFile.securityLevel));
-        std::string counts = "Times On=" + TimesOnText(session.dropFile.timesOn) + "  Up:Dn=" + std::to_string(session.dropFile.uploads) +
-                             ":" + std::to_string(session.dropFile.downloads);
+        Put(25, 1, Caller().ansiOn ? "G" : "A");
+        Put(25, 3, "(" + Caller().lastCallDate + ")  ");
+        Put(25, 15, "Sec(" + std::to_string(Caller().userRecord) + ")=" + std::to_string(Caller().securityLevel));
+        std::string counts = "Times On=" + TimesOnText(Caller().timesOn) + "  Up:Dn=" + std::to_string(Caller().uploads) +
+                             ":" + std::to_string(Caller().downloads);
         Put(25, 27, counts);
         Put(25, 60, "HOME=Help");
-        PutMinutes(25, session.dropFile.minutesLeft);
+        PutMinutes(25, CallerTime().minutesLeft);
         Put(25, 75, clock);
         RememberTimes(clock);
         RestoreWindow();
@@ -158,8 +148,8 @@ void StatusLine(int mode) {
 
 void ToggleStatusHelp() {
     TrapGuard([] {
-        if (session.statusHelpShown == 0) {
-            session.statusHelpShown = 1;
+        if (!terminal.statusHelpShown) {
+            terminal.statusHelpShown = true;
             if (!SysopSees()) return;
             LocalSetWindow(1, 25);
             Put(24, 1, BlankRow());
@@ -173,13 +163,13 @@ void ToggleStatusHelp() {
                           " = Add Level     " + char(27) + " = Subtract Level ";
             Put(24, column, help);
             Put(25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
-            Put(25, 12, session.dropFile.printerOn ? "Y" : "N");
-            Put(25, 24, session.dropFile.pageBell ? "Y" : "N");
-            Put(25, 47, session.dropFile.callerAlarm ? "Y" : "N");
-            if (session.cursorRow > 23) session.cursorRow = 23;
+            Put(25, 12, Caller().printerOn ? "Y" : "N");
+            Put(25, 24, Caller().pageBell ? "Y" : "N");
+            Put(25, 47, Caller().callerAlarm ? "Y" : "N");
+            if (terminal.cursorRow > 23) terminal.cursorRow = 23;
             RestoreWindow();
         } else {
-            session.statusHelpShown = 0;
+            terminal.statusHelpShown = false;
             if (!SysopSees()) return;
             LocalSetWindow(1, 25);
             Put(24, 1, BlankRow());

@@ -6,8 +6,7 @@ enum StatusLineMode : int {
     kStatusWhole = 1,
     kStatusTimes = 2,
 };
+// Each call first brings the caller's minute counts up to the clock (CountMinutes), also while the local
+// display is off and nothing is drawn.
 void StatusLine(int mode);
-// The session's minute counts (current, in the door, used, left) brought up to the clock, as each
-// status line does.
-void CountMinutes();
 void ToggleStatusHelp();

@@ -1,48 +1,54 @@
 // The sysop chat (F10): line by line between the local keyboard and the caller until the sysop's Esc, its
-// minutes given back to the caller.
+// minutes given back to the caller. The sysop's screen shows the chat whatever the display flag.
 #include "base/Clock.h"
 #include "console/LocalScreen.h"
 #include "errors/Endings.h"
-#include "session/DoorSession.h"
 #include "terminal/ReadInput.h"
 #include "terminal/ShowText.h"
 #include "terminal/StatusLine.h"
 #include "terminal/SysopChat.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/TerminalState.h"
+#include "terminal/TimeAccount.h"
 #include "terminal/WatchTime.h"
 
+namespace {
+
+// The chat's first and last lines, where the cursor stands.
+void ShowNotice(const std::string& text) {
+    ShowText(text, {.foreground = Colour::kWhite, .row = terminal.cursorRow, .column = terminal.cursorColumn,
+                    .lineEnd = true});
+}
+
+}  // namespace
 
 void SysopChat() {
     CoreGuard([] {
-        session.lastActivity = TimeOfDaySeconds();
-        bool displayBefore = session.dropFile.localDisplay;
-        session.dropFile.localDisplay = true;
+        TimeAccount& time = CallerTime();
+        time.lastActivity = TimeOfDaySeconds();
+        terminal.chatActive = true;
+        terminal.chatShown = true;
         ClearScreen(Colour::kBlack);
-        ShowText("Sysop CHAT active at " + ClockHoursMinutes(),
-                 {.foreground = Colour::kWhite, .row = session.cursorRow, .column = session.cursorColumn,
-                  .lineEnd = true});
+        ShowNotice("Sysop CHAT active at " + ClockHoursMinutes());
         int startMinute = MinuteOfDay();
-        session.chatActive = 1;
-        session.cursorRow = 3;
-        session.cursorColumn = 1;
+        terminal.cursorRow = 3;
+        terminal.cursorColumn = 1;
         LocalSetCursor(3, 1);
-        while (session.inputText != "\x1b") {
-            ReadInput(0, 0, 10, 0);
-            LocalSetCursor(session.cursorRow, session.cursorColumn);
-        }
-        session.inputText.clear();
-        session.lastActivity = TimeOfDaySeconds();
-        int32_t lastActivity = session.lastActivity;
+        std::string line;
+        do {
+            line = ReadInput({.foreground = Colour::kLightGreen});
+            LocalSetCursor(terminal.cursorRow, terminal.cursorColumn);
+        } while (line != "\x1b");
+        time.lastActivity = TimeOfDaySeconds();
+        int32_t lastActivity = time.lastActivity;
         WatchTime(lastActivity);
         NewLines(2);
-        ShowText("Sysop CHAT ended at " + ClockHoursMinutes(),
-                 {.foreground = Colour::kWhite, .row = session.cursorRow, .column = session.cursorColumn,
-                  .lineEnd = true});
+        ShowNotice("Sysop CHAT ended at " + ClockHoursMinutes());
         int length = MinuteOfDay() - startMinute;
         if (length < 0) length += 1440;
-        session.dropFile.timeAdjust = int16_t(session.dropFile.timeAdjust - length);
+        time.timeAdjust = int16_t(time.timeAdjust - length);
         StatusLine(kStatusTimes);
-        session.chatActive = 0;
-        session.dropFile.localDisplay = displayBefore;
+        terminal.chatActive = false;
         if (!SysopSees()) {
             LocalSetColor(7);
             LocalSetWindow(1, 25);

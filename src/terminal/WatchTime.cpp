@@ -7,12 +7,11 @@
 #include "console/SysopWait.h"
 #include "errors/Endings.h"
 #include "serial/SerialPort.h"
-#include "session/DoorSession.h"
-#include "session/EndSession.h"
-#include "session/StartSession.h"
 #include "terminal/InputWait.h"
 #include "terminal/ShowText.h"
-#include "terminal/StatusLine.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/TerminalState.h"
+#include "terminal/TimeAccount.h"
 #include "terminal/WatchTime.h"
 
 namespace {
@@ -36,23 +35,22 @@ void RecheckLine() {
     if (SerialPort::IsOpen())
         SerialPort::Recheck();
     else
-        OpenCallerLine();
+        OpenTheCallerLine();
     if (SerialPort::CarrierLost()) throw CarrierLostEvent{};
     SerialPort::ArmCarrierEvent(true);
-    session.dropFile.localOnly = false;
+    Caller().localOnly = false;
 }
 
 }  // namespace
 
-int32_t InactivityLimitSeconds() { return session.inactivityLimit < 60 ? 300 : session.inactivityLimit; }
-
 void WatchTimeWhileOutputWaits() {
-    const int32_t idle = SecondsSince(TimeOfDaySeconds(), session.lastActivity);
-    CountMinutes();
-    if (idle <= InactivityLimitSeconds() && session.dropFile.minutesLeft >= 2) return;
+    TimeAccount& time = CallerTime();
+    const int32_t idle = SecondsSince(TimeOfDaySeconds(), time.lastActivity);
+    CountMinutes(time, Caller());
+    if (idle <= InactivityLimitSeconds(time) && time.minutesLeft >= 2) return;
     // From here the caller gets what the line takes at once; the session's end must not wait either.
     SerialPort::DropHeldOutput();
-    int32_t lastActivity = session.lastActivity;
+    int32_t lastActivity = time.lastActivity;
     WatchTime(lastActivity);
 }
 
@@ -61,21 +59,22 @@ void WatchTime(int32_t& lastActivity) {
         int32_t now = TimeOfDaySeconds();
         if (lastActivity < 1) lastActivity = now;
         const int32_t idle = SecondsSince(now, lastActivity);
-        if (session.inactivityLimit < 60) session.inactivityLimit = 300;
-        if (idle > session.inactivityLimit) {
+        TimeAccount& time = CallerTime();
+        if (time.inactivityLimit < 60) time.inactivityLimit = 300;
+        if (idle > time.inactivityLimit) {
             NewLines(1);
-            ShowText("Keyboard timeout after" + MinutesText(session.inactivityLimit) + " minutes . . .",
+            ShowText("Keyboard timeout after" + MinutesText(time.inactivityLimit) + " minutes . . .",
                      {.foreground = Colour::kLightRed, .bell = true, .lineEnd = true, .center = true});
             WaitSeconds(2);
-            EndSession(Farewell::kShown);
+            EndTheSession(Farewell::kShown);
         }
-        if (session.dropFile.minutesLeft < 2) {
+        if (time.minutesLeft < 2) {
             NewLines(1);
             ShowText("Sorry, but your time has expired!",
                      {.foreground = Colour::kLightRed, .bell = true, .lineEnd = true, .center = true});
-            EndSession(Farewell::kShown);
+            EndTheSession(Farewell::kShown);
         }
-        LocalSetCursor(session.cursorRow, session.cursorColumn);
-        if (InRecheckWindow(idle) && (!session.dropFile.localOnly || session.dropFile.connectSpeed != "LOCAL")) RecheckLine();
+        LocalSetCursor(terminal.cursorRow, terminal.cursorColumn);
+        if (InRecheckWindow(idle) && (!Caller().localOnly || Caller().connectSpeed != "LOCAL")) RecheckLine();
     });
 }

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-// The inactivity limit as the watch applies it: one under a minute is five minutes.
-int32_t InactivityLimitSeconds();
 void WatchTime(int32_t& lastActivity);
 // For the line while output waits for the caller (XOFF, or a caller who reads nothing): when the time
 // limit or the inactivity limit has run out meanwhile, what is held is dropped and the session ends as

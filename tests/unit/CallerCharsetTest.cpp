@@ -97,7 +97,7 @@ TEST_F(CallerLineTest, CentringCountsGlyphs) {
     SetCallerCharset(kCharsetUtf8);
     const std::string box = "\xDA" + std::string(25, '\xC4') + "\xBF";  // 27 glyphs
     ShowText(box, {.foreground = Colour::kLightCyan, .center = true});
-    EXPECT_EQ(session.cursorColumn, 26 + 27);
+    EXPECT_EQ(terminal.cursorColumn, 26 + 27);
     std::string sent = line->Received();
     std::string glyphs = "\xE2\x94\x8C";
     for (int i = 0; i < 25; ++i) glyphs += "\xE2\x94\x80";
@@ -119,8 +119,7 @@ TEST_F(CallerLineTest, MultibyteKeyIsDroppedWhole) {
         line->Send("\xE2\x82\xAC" "x");
         PushLocalKey("a");
         PushLocalKey("b");
-        ReadInput(1, 0, 10, 0);
-        EXPECT_EQ(session.inputText, c.answer);
+        EXPECT_EQ(ReadInput({.maxLength = 1, .foreground = Colour::kLightGreen}), c.answer);
         while (!ReadLocalKey().empty()) {
         }
         SerialPort::FlushInput();
@@ -132,11 +131,9 @@ TEST_F(CallerLineTest, MultibyteKeyIsDroppedWhole) {
     line->Send("\xE2");
     PushLocalKey("!");
     PushLocalKey("\r");
-    ReadInput(1, 0, 10, 0);
-    EXPECT_EQ(session.inputText, "");
+    EXPECT_EQ(ReadInput({.maxLength = 1, .foreground = Colour::kLightGreen}), "");
     line->Send("\x82\xAC" "\xC3" "y");
-    ReadInput(1, 0, 10, 0);
-    EXPECT_EQ(session.inputText, "y");
+    EXPECT_EQ(ReadInput({.maxLength = 1, .foreground = Colour::kLightGreen}), "y");
 }
 
 }  // namespace

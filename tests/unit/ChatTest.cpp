@@ -11,6 +11,7 @@
 #include "console/LocalTerminal.h"
 #include "session/DoorSession.h"
 #include "terminal/ReadInput.h"
+#include "terminal/TerminalState.h"
 #include "terminal/ShowFile.h"
 
 namespace {
@@ -63,7 +64,7 @@ struct ChatTest : SessionFixture {
 
 TEST_F(ChatTest, ChatAcrossMidnightGivesItsMinutesBackAndPressEnterGoesOn) {
     script.Set(23, 58, 0);
-    session.startMinute = session.dropFile.logonMinute = 23 * 60 + 58;
+    session.time.startMinute = session.dropFile.logonMinute = 23 * 60 + 58;
     session.dropFile.minutesGiven = 60;
     // F10 while the caller is at a pause; a line from each side on the way (each within the inactivity
     // limit), the sysop's Esc at 00:03, then the caller's Enter for the pause.
@@ -74,10 +75,10 @@ TEST_F(ChatTest, ChatAcrossMidnightGivesItsMinutesBackAndPressEnterGoesOn) {
     At(22, 0, 3, 5, [this] { line->Send("\r"); });
     PressEnter();
 
-    EXPECT_EQ(session.dropFile.timeAdjust, -5);
-    EXPECT_EQ(session.dropFile.minutesLeft, 60);  // five minutes in the door, all five given back
-    EXPECT_EQ(session.chatActive, 0);
-    EXPECT_EQ(session.inputText, "");
+    EXPECT_EQ(session.time.timeAdjust, -5);
+    EXPECT_EQ(session.time.minutesLeft, 60);  // five minutes in the door, all five given back
+    EXPECT_FALSE(terminal.chatActive);
+    EXPECT_EQ(terminal.typedLine, "");
     std::string sent = line->Received();
     size_t active = sent.find("Sysop CHAT active at 23:58"), ended = sent.find("Sysop CHAT ended at 00:03");
     ASSERT_NE(active, std::string::npos);
@@ -101,9 +102,7 @@ TEST_F(ChatTest, ChatBorrowsTheLocalDisplayAndLosesTheHalfTypedLine) {
         PushLocalKey("\x1b");
     });
     At(21, 10, 44, 13, [this] { line->Send("c\r"); });
-    ReadInput(0, 0, 10, 0);
-
-    EXPECT_EQ(session.inputText, "c");
+    EXPECT_EQ(ReadInput({.foreground = Colour::kLightGreen}), "c");
     EXPECT_EQ(duringChat.substr(0, 2), "x ");
     EXPECT_FALSE(session.dropFile.localDisplay);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(LocalRowText(row), std::string(80, ' ')) << "row " << row;

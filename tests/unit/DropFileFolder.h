@@ -80,11 +80,12 @@ class DropFileFolder : public ::testing::Test {
         size_t end = bytes.find("\r\n", from);
         return end == std::string::npos ? "<none>" : bytes.substr(from, end - from);
     }
-    // The time bookkeeping of the status line as the door leaves a session it started at 10:30: the
-    // fake clock says 10:44.
+    // The time bookkeeping of the status line as the door leaves a session it started at 10:30, put
+    // into the record as the session's end does: the fake clock says 10:44.
     static void LeaveAfterFourteenMinutes() {
-        session.startMinute = 10 * 60 + 30;
+        session.time.startMinute = 10 * 60 + 30;
         StatusLine(2);
+        PutTimeInRecord();
     }
     // The DoorError number the reader or writer throws on the session's drop file, or 0 when it returns.
     template <typename Record>

@@ -38,8 +38,8 @@ TEST_F(InputWait, SleepsUntilTheNearestDeadline) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        session.lastActivity = kNow - c.idle;
-        session.dropFile.minutesLeft = c.minutesLeft;
+        session.time.lastActivity = kNow - c.idle;
+        session.time.minutesLeft = c.minutesLeft;
         ExpectDueIn(InputWaitMs(kNow - c.callStartedAgo, c.timeout), c.due);
     }
 }
@@ -61,7 +61,7 @@ TEST_F(InputWait, NoLineWakesForItsRecheck) {
             SerialPort::Open(1, SerialPort::kDoorLine);
         }
         for (int32_t idle : {20, 50, 52, 60, 110, 120}) {
-            session.lastActivity = kNow - idle;
+            session.time.lastActivity = kNow - idle;
             ExpectDueIn(InputWaitMs(kNow - idle, 0), 301 - idle);
         }
     }

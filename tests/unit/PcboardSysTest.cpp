@@ -72,8 +72,9 @@ TEST_F(PcboardSys, WritesBackOnlyTheDoorsBytesInPlace) {
     // level; the clock stands at 10:44, the minute the door started.
     for (PcKey key : {PcKey::kAltX, PcKey::kF3, PcKey::kF9, PcKey::kUp, PcKey::kRight}) SysopKey(key);
     StatusLine(2);
-    ASSERT_EQ(session.dropFile.minutesLeft, 50);
-    ASSERT_EQ(session.dropFile.minutesUsed, 44);
+    ASSERT_EQ(session.time.minutesLeft, 50);
+    ASSERT_EQ(session.time.minutesUsed, 44);
+    PutTimeInRecord();
     WritePcboardSys(session.dropFilePath, session.dropFile);
 
     Layout want = PcboardSysLayout();

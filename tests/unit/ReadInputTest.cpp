@@ -14,6 +14,7 @@
 #include "terminal/CallerKeys.h"
 #include "terminal/DetectAnsi.h"
 #include "terminal/ReadInput.h"
+#include "terminal/TerminalState.h"
 #include "terminal/WatchTime.h"
 
 namespace {
@@ -22,8 +23,7 @@ using ReadInputTest = SessionFixture;
 
 TEST_F(ReadInputTest, LineWithEchoAndBackspace) {
     line->Send("ab\bc\r");
-    ReadInput(0, 0, 10, 0);
-    EXPECT_EQ(session.inputText, "ac");
+    EXPECT_EQ(ReadInput({.foreground = Colour::kLightGreen}), "ac");
     // The echo of each key in bright green, backspace as 8 32 8, and the line end.
     EXPECT_EQ(line->Received(),
               "\x1b[1;1f\x1b[1;32;40ma\x1b[0m\x1b[1;2f\x1b[1;32;40mb\x1b[0m\b \b\x1b[1;2f\x1b[1;32;40mc\x1b[0m\r\n");
@@ -32,35 +32,35 @@ TEST_F(ReadInputTest, LineWithEchoAndBackspace) {
 TEST_F(ReadInputTest, WhatNeverEntersTheLine) {
     // Byte 0, control bytes, codes above 127 and an ANSI arrow's ESC stay out; 127 and "[A" go in.
     line->Send(std::string("\0\x01\x1b[A\x7f\xe9\x80z", 9) + "\r");
-    ReadInput(0, 0, 10, 0);
-    EXPECT_EQ(session.inputText, "[A\x7fz");
+    EXPECT_EQ(ReadInput({.foreground = Colour::kLightGreen}), "[A\x7fz");
 }
 
 TEST_F(ReadInputTest, MaxLengthAndNoLineEnd) {
     line->Send("xy");
-    ReadInput(1, 0, 9, 7);
-    EXPECT_EQ(session.inputText, "x");
+    EXPECT_EQ(ReadInput({.maxLength = 1, .foreground = Colour::kLightBlue, .background = Colour::kLightGrey}), "x");
     line->Received();
-    session.noLineEnd = 1;
-    ReadInput(1, 0, 9, 7);
-    EXPECT_EQ(session.inputText, "y");
-    EXPECT_EQ(session.noLineEnd, 0);
+    EXPECT_EQ(ReadInput({.maxLength = 1, .foreground = Colour::kLightBlue, .background = Colour::kLightGrey,
+                         .noLineEnd = true}),
+              "y");
+    EXPECT_FALSE(terminal.noLineEnd);
     std::string sent = line->Received();
     EXPECT_EQ(sent.find("\r\n"), std::string::npos);
 }
 
 TEST_F(ReadInputTest, EnterAloneGivesEmptyTextAndOneLineEnd) {
     line->Send("\r");
-    ReadInput(1, 240, 9, 7);
-    EXPECT_EQ(session.inputText, "");
+    EXPECT_EQ(ReadInput({.maxLength = 1, .timeoutSeconds = 240, .foreground = Colour::kLightBlue,
+                         .background = Colour::kLightGrey}),
+              "");
     EXPECT_EQ(line->Received(), "\r\n");
 }
 
 TEST_F(ReadInputTest, TimeOutCountsFromTheCallStartAcrossMidnight) {
     clock.clock.Set(23, 59, 30);
-    session.startMinute = session.dropFile.logonMinute = 23 * 60 + 59;
-    ReadInput(1, -60, 9, 7);
-    EXPECT_EQ(session.inputText, "-1");
+    session.time.startMinute = session.dropFile.logonMinute = 23 * 60 + 59;
+    EXPECT_EQ(ReadInput({.maxLength = 1, .timeoutSeconds = -60, .foreground = Colour::kLightBlue,
+                         .background = Colour::kLightGrey}),
+              "-1");
     EXPECT_EQ(clock.clock.now.hour, 0);
     EXPECT_EQ(clock.clock.now.minute, 0);
     EXPECT_EQ(clock.clock.now.second, 31);
@@ -70,9 +70,8 @@ TEST_F(ReadInputTest, LocalKeyWinsAndSysopKeysApply) {
     PushLocalKey(KeyText(PcKey::kUp));  // five minutes more
     PushLocalKey("q");
     PushLocalKey("\r");
-    ReadInput(0, 0, 10, 0);
-    EXPECT_EQ(session.dropFile.timeAdjust, -5);
-    EXPECT_EQ(session.inputText, "q");
+    EXPECT_EQ(ReadInput({.foreground = Colour::kLightGreen}), "q");
+    EXPECT_EQ(session.time.timeAdjust, -5);
 }
 
 // The sysop's key read in the turn that the caller's Enter (or the last character of a full line) ends
@@ -86,24 +85,23 @@ TEST_F(ReadInputTest, SysopKeyOfTheTurnThatEndsTheCallIsKeptForTheNext) {
     } cases[] = {{"Enter", "\r", 0}, {"full line", "x", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        session.dropFile.timeAdjust = 0;
+        session.time.timeAdjust = 0;
         PushLocalKey(up);
         line->Send(c.callerSends);
-        ReadInput(c.maxLength, 0, 10, 0);
-        EXPECT_EQ(session.dropFile.timeAdjust, 0);
+        ReadInput({.maxLength = c.maxLength, .foreground = Colour::kLightGreen});
+        EXPECT_EQ(session.time.timeAdjust, 0);
         PushLocalKey("\r");  // behind the kept key
-        ReadInput(0, 0, 10, 0);
-        EXPECT_EQ(session.dropFile.timeAdjust, -5);
+        ReadInput({.foreground = Colour::kLightGreen});
+        EXPECT_EQ(session.time.timeAdjust, -5);
     }
 }
 
 TEST_F(ReadInputTest, WordWrapMovesTheLastWord) {
-    session.cursorColumn = 70;
+    terminal.cursorColumn = 70;
     line->Send("one two three");
-    ReadInput(0, 0, 10, 0);
-    EXPECT_EQ(session.inputText, "one two th");
-    EXPECT_EQ(session.cursorRow, 2);
-    EXPECT_EQ(session.cursorColumn, 3);
+    EXPECT_EQ(ReadInput({.foreground = Colour::kLightGreen}), "one two th");
+    EXPECT_EQ(terminal.cursorRow, 2);
+    EXPECT_EQ(terminal.cursorColumn, 3);
     std::string sent = line->Received();
     // The word "th" is blanked at column 78 and written again at the start of the next line.
     EXPECT_NE(sent.find("\x1b[1;78f\x1b[1;32;40m  \x1b[0m\r\n\x1b[2;1f\x1b[1;32;40mth\x1b[0m"), std::string::npos);
@@ -111,7 +109,7 @@ TEST_F(ReadInputTest, WordWrapMovesTheLastWord) {
 
 TEST_F(ReadInputTest, CarrierLossIsThrown) {
     line->HangUp();
-    EXPECT_THROW(ReadInput(1, 0, 9, 7), CarrierLostEvent);
+    EXPECT_THROW(ReadInput({.maxLength = 1, .foreground = Colour::kLightBlue, .background = Colour::kLightGrey}), CarrierLostEvent);
 }
 
 // The caller's bytes arriving while the door waits: each wait of the input loop lets the next piece
@@ -157,9 +155,9 @@ struct ArrivingFixture : SessionFixture {
         SetCallerCharset(charset);
         arriving.pieces = pieces;
         arriving.next = 0;
-        ReadInput(0, 0, 30, 0);
+        std::string typed = ReadInput({.foreground = Colour(30)});
         line->Received();
-        return session.inputText;
+        return typed;
     }
 };
 
@@ -213,12 +211,10 @@ TEST_F(CallerKeysTest, ReceiverHeadersAreNoKeys) {
 // and the key behind it answers; the start of a report that never comes whole does not hold the prompt.
 TEST_F(CallerKeysTest, OneKeyPromptTakesTheKeyBehindAReport) {
     arriving.pieces = {{0, "\x1b[23;1Rx"}};
-    ReadInput(1, 0, 10, 0);
-    EXPECT_EQ(session.inputText, "x");
+    EXPECT_EQ(ReadInput({.maxLength = 1, .foreground = Colour::kLightGreen}), "x");
     arriving.pieces = {{0, "\x1b[2"}};
     arriving.next = 0;
-    ReadInput(1, 0, 10, 0);
-    EXPECT_EQ(session.inputText, "[");
+    EXPECT_EQ(ReadInput({.maxLength = 1, .foreground = Colour::kLightGreen}), "[");
 }
 
 // The ANSI probe's answer cut by the end of its two-second wait is taken whole: its rest is no key.
@@ -228,8 +224,7 @@ TEST_F(CallerKeysTest, ProbeAnswerCutByTheEndOfTheWaitIsTakenWhole) {
     arriving.pieces = {{1950, "\x1b[1"}, {100, "2;40R"}, {10, "ok\r"}};
     DetectAnsi();
     EXPECT_TRUE(session.dropFile.ansiOn);
-    ReadInput(0, 0, 10, 0);
-    EXPECT_EQ(session.inputText, "ok");
+    EXPECT_EQ(ReadInput({.foreground = Colour::kLightGreen}), "ok");
 }
 
 // Type-ahead dropped: the bytes held and those that keep coming close together (a paste), until the
@@ -251,8 +246,7 @@ TEST_F(CallerKeysTest, TypeAheadDroppedUntilTheBurstEnds) {
         line->Send(arriving.pieces[0].bytes);
         arriving.next = 1;
         DropCallerTypeAhead();
-        ReadInput(1, 10, 10, 0);
-        EXPECT_EQ(session.inputText, c.next);
+        EXPECT_EQ(ReadInput({.maxLength = 1, .timeoutSeconds = 10, .foreground = Colour::kLightGreen}), c.next);
         DropCallerTypeAhead();
         line->Received();
     }
@@ -280,9 +274,9 @@ TEST_F(WatchTimeTest, TimeExpiresBelowTwoMinutesAndAcrossMidnightIdle) {
     SetCommandLine(2, argv);
     clock.clock.Set(0, 2, 0);
     int32_t last = 23 * 3600 + 58 * 60;  // idle 240 s across midnight: kept
-    session.dropFile.minutesLeft = 2;
+    session.time.minutesLeft = 2;
     EXPECT_NO_THROW(WatchTime(last));
-    session.dropFile.minutesLeft = 1;
+    session.time.minutesLeft = 1;
     EXPECT_THROW(WatchTime(last), ProgramExit);
     EXPECT_NE(line->Received().find("Sorry, but your time has expired!"), std::string::npos);
     SetCommandLine(0, nullptr);

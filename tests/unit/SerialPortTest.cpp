@@ -318,7 +318,7 @@ TEST_F(PtyLine, ReopenOfAVanishedDeviceIsADroppedLine) {
 TEST_F(PtyLine, TheRecheckKeepsWhatTheLineHoldsAndSetsItsModesAgain) {
     FakeClockScope clock;
     ResetSession();
-    session.dropFile.minutesLeft = 60;
+    session.time.minutesLeft = 60;
     session.dropFile.commPort = 1;
     setenv("MARLSTONE_COM1", slaveName.c_str(), 1);
     SerialPort::Open(1, SerialPort::kDoorLine);

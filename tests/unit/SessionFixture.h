@@ -10,6 +10,7 @@
 #include "console/LocalTerminal.h"
 #include "serial/CallerCharset.h"
 #include "session/DoorSession.h"
+#include "terminal/TerminalState.h"
 
 struct SessionFixture : ::testing::Test {
     FakeClockScope clock;
@@ -22,10 +23,9 @@ struct SessionFixture : ::testing::Test {
         LocalSetWindow(1, 23);
         session.dropFile.ansiOn = session.dropFile.colorOn = session.dropFile.localDisplay = true;
         session.dropFile.localOnly = false;
-        session.cursorRow = session.cursorColumn = 1;
-        session.lineEndText = "\r\n";
-        session.dropFile.minutesGiven = session.dropFile.minutesLeft = 60;
-        session.startMinute = session.dropFile.logonMinute = int16_t(10 * 60 + 44);
+        terminal.cursorRow = terminal.cursorColumn = 1;
+        session.dropFile.minutesGiven = session.time.minutesLeft = 60;
+        session.time.startMinute = session.dropFile.logonMinute = int16_t(10 * 60 + 44);
         while (!ReadLocalKey().empty()) {
         }
         line = new TestLine;

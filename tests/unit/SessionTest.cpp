@@ -17,6 +17,7 @@
 #include "session/ConfigFile.h"
 #include "session/LocalRefusal.h"
 #include "terminal/StatusLine.h"
+#include "terminal/TerminalState.h"
 
 namespace {
 
@@ -123,17 +124,17 @@ TEST_F(Bookkeeping, MinuteCountersAcrossMidnightAndLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        session.startMinute = int16_t(c.start);
+        session.time.startMinute = int16_t(c.start);
         session.dropFile.logonMinute = int16_t(c.logon);
         session.dropFile.minutesGiven = int16_t(c.given);
-        session.dropFile.timeAdjust = int16_t(c.adjust);
+        session.time.timeAdjust = int16_t(c.adjust);
         session.dropFile.localDisplay = false;  // counted also while nothing is drawn
         clock.clock.Set(c.hour, c.minute, 0);
         StatusLine(2);
-        EXPECT_EQ(session.currentMinute, c.current);
-        EXPECT_EQ(session.minutesInDoor, c.inDoor);
-        EXPECT_EQ(session.dropFile.minutesUsed, c.used);
-        EXPECT_EQ(session.dropFile.minutesLeft, c.left);
+        EXPECT_EQ(session.time.currentMinute, c.current);
+        EXPECT_EQ(session.time.minutesInDoor, c.inDoor);
+        EXPECT_EQ(session.time.minutesUsed, c.used);
+        EXPECT_EQ(session.time.minutesLeft, c.left);
     }
 }
 
@@ -146,7 +147,7 @@ TEST_F(Bookkeeping, StatusRowsOfADoorSysCaller) {
     session.programVersion = " v3.5";
     session.dropFile.logonTime = "10:30";
     session.dropFile.logonMinute = 630;
-    session.startMinute = 640;
+    session.time.startMinute = 640;
     session.dropFile.minutesGiven = 1100;
     session.dropFile.lastCallDate = "12-20-92";
     session.dropFile.securityLevel = 20;
@@ -169,7 +170,7 @@ TEST_F(Bookkeeping, StatusRowsOfADoorSysCaller) {
     EXPECT_EQ(LocalRowText(24).substr(2, 16), " \x18 = Add Time   ");
     EXPECT_EQ(LocalRowText(25), "  F3=Print[N]  F4=Page[N]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat ");
     StatusLine(2);  // the next drawing call puts the caller rows back
-    EXPECT_EQ(session.statusHelpShown, 0);
+    EXPECT_FALSE(terminal.statusHelpShown);
     EXPECT_EQ(LocalRowText(24).substr(0, 24), "7 (38400E) John Q Caller");
 }
 

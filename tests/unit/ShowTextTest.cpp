@@ -3,6 +3,7 @@
 
 #include "SessionFixture.h"
 #include "terminal/ShowText.h"
+#include "terminal/TerminalState.h"
 
 namespace {
 
@@ -50,13 +51,13 @@ TEST_F(ShowTextTest, TranslationBlinkCentringAndForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        session.cursorRow = session.cursorColumn = 1;
+        terminal.cursorRow = terminal.cursorColumn = 1;
         session.dropFile.ansiOn = c.ansi != 0;
         session.dropFile.colorOn = c.colour != 0;
         ShowText(c.text,
                  {.foreground = c.foreground, .blink = c.blink, .row = c.row, .column = c.column, .center = c.center});
         EXPECT_EQ(line->Received(), c.sent);
-        EXPECT_EQ(session.cursorColumn, c.columnAfter);
+        EXPECT_EQ(terminal.cursorColumn, c.columnAfter);
     }
 }
 
@@ -65,16 +66,17 @@ TEST_F(ShowTextTest, LongLineIsNotCentredAndBellFollows) {
     std::string sent = line->Received();
     EXPECT_EQ(sent.substr(0, 7), "\x1b[1;10f");
     EXPECT_EQ(sent.back(), '\a');
-    EXPECT_EQ(session.cursorColumn, 80);
+    EXPECT_EQ(terminal.cursorColumn, 80);
 }
 
 TEST_F(ShowTextTest, LetterCaseAndRawText) {
     ShowText("mixed ~Case~", {.foreground = Colour::kLightGrey, .letterCase = LetterCase::kUpper});
     EXPECT_EQ(line->Received(), "\x1b[1;1f\x1b[0;37;40mMIXED \x1b[0m\x1b[1;34;40mCASE\x1b[0m\x1b[0;37;40m\x1b[0m");
-    session.rawText = 1;
-    ShowText("~a~", {.foreground = Colour::kLightGrey});
+    ShowText("~a~", {.foreground = Colour::kLightGrey, .raw = true});
     EXPECT_EQ(line->Received(), "\x1b[1;11f\x1b[0;37;40m~a~\x1b[0m");
-    EXPECT_EQ(session.rawText, 0);
+    // Raw is the one text's: the next is translated.
+    ShowText("~a~", {.foreground = Colour::kLightGrey});
+    EXPECT_EQ(line->Received(), "\x1b[1;14f\x1b[0;37;40m\x1b[0m\x1b[1;34;40ma\x1b[0m\x1b[0;37;40m\x1b[0m");
 }
 
 TEST_F(ShowTextTest, LocalScreenGetsTheSameText) {
@@ -86,14 +88,14 @@ TEST_F(ShowTextTest, LocalScreenGetsTheSameText) {
 TEST_F(ShowTextTest, NewLinesAtTheBottomSendsAnExtraLineEnd) {
     NewLines(0);
     EXPECT_EQ(line->Received(), "");
-    session.cursorRow = 22;
-    session.cursorColumn = 9;
+    terminal.cursorRow = 22;
+    terminal.cursorColumn = 9;
     NewLines(1);
     EXPECT_EQ(line->Received(), "\r\n");
     NewLines(1);
     EXPECT_EQ(line->Received(), "\r\n\r\n");
-    EXPECT_EQ(session.cursorRow, 23);
-    EXPECT_EQ(session.cursorColumn, 1);
+    EXPECT_EQ(terminal.cursorRow, 23);
+    EXPECT_EQ(terminal.cursorColumn, 1);
 }
 
 TEST_F(ShowTextTest, ClearScreenFoldsTheBackground) {
@@ -116,8 +118,8 @@ TEST_F(ShowTextTest, MoveCursorBoundsAndSequences) {
     session.dropFile.ansiOn = false;
     MoveCursor(4, 2, Colour::kBlack);
     EXPECT_EQ(line->Received(), "");
-    EXPECT_EQ(session.cursorRow, 4);
-    EXPECT_EQ(session.cursorColumn, 2);
+    EXPECT_EQ(terminal.cursorRow, 4);
+    EXPECT_EQ(terminal.cursorColumn, 2);
 }
 
 TEST_F(ShowTextTest, LocalSessionSendsNothing) {

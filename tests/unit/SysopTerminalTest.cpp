@@ -90,8 +90,7 @@ TEST_F(SysopTerminalTest, TerminalGoneAwayLeavesTheDoorHeadless) {
         started = LocalTerminalActive() && LocalKeyboardFd() >= 0;
         close(terminal.master);  // the sysop's window is closed
         terminal.master = -1;
-        ReadInput(1, 3, 10, 0);
-        input = session.inputText;
+        input = ReadInput({.maxLength = 1, .timeoutSeconds = 3, .foreground = Colour::kLightGreen});
         hangUpPolls = counting.hangUpPolls;
         headless = LocalKeyboardFd() == -1 && !LocalTerminalActive();
     }

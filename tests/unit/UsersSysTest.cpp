@@ -91,7 +91,8 @@ TEST_F(UsersSys, WritesBothFilesBackWithOnlyTheDoorsBytesChanged) {
     // Sysop next, page bell off, alarm on, a level more, ten minutes more; the clock stands at 10:44.
     for (PcKey key : {PcKey::kAltN, PcKey::kF4, PcKey::kF7, PcKey::kRight, PcKey::kUp, PcKey::kUp}) SysopKey(key);
     StatusLine(2);
-    ASSERT_EQ(session.dropFile.minutesLeft, 55);
+    ASSERT_EQ(session.time.minutesLeft, 55);
+    PutTimeInRecord();
     WriteUsersSys(session.dropFilePath, session.dropFile);
 
     Layout pcb = PcboardSysLayout();  // the language bytes 80-83 stay as read

@@ -1,0 +1,39 @@
+// What the terminal is handed by the session that runs it, at start-up (and by the tests' fixtures): the
+// caller's drop-file record and the time account, which the session owns; the program's name and version
+// for the status line; and the ways to do what only the session can: end the session (the time limits,
+// the sysop's throw-out key, a hang-up signal) and open the caller's line (the re-check of a run that
+// counted as local). The terminal reaches up only through these, as the line tells the terminal of
+// output that waits only through the check it was given.
+#pragma once
+
+#include <string>
+
+#include "base/WaysOut.h"
+#include "dropfiles/DropFileRecord.h"
+#include "terminal/TimeAccount.h"
+
+struct TerminalHooks {
+    DropFileRecord* caller = nullptr;
+    TimeAccount* time = nullptr;
+    const std::string* programName = nullptr;
+    const std::string* programVersion = nullptr;
+    // Ends the session with the farewell given; never returns.
+    void (*endSession)(Farewell farewell) = nullptr;
+    // Opens the caller's line as start-up does.
+    void (*openCallerLine)() = nullptr;
+};
+// Until a session attaches, the terminal has a fresh record and account of its own, and ending the
+// session ends the program.
+void AttachTerminal(const TerminalHooks& hooks);
+
+// What the terminal's files reach it by.
+DropFileRecord& Caller();
+TimeAccount& CallerTime();
+// The name and version as the status line shows them ("Trovander v3.5").
+std::string ProgramTitle();
+[[noreturn]] void EndTheSession(Farewell farewell);
+void OpenTheCallerLine();
+// A caller is on the line (the record is not local only).
+bool CallerOnLine();
+// The sysop's local screen shows the session: the display flag, or during a chat what the chat shows.
+bool SysopSees();

@@ -1,0 +1,6 @@
+// The terminal's one running state.
+#include "terminal/TerminalState.h"
+
+TerminalState terminal;
+
+void ResetTerminal() { terminal = TerminalState{}; }
