@@ -1,12 +1,15 @@
 // The sysop chat on a test line with a fake clock: its minutes given back across midnight, the pause it
-// interrupts, the line it shares with the ReadInput call it runs in, and the local display it borrows.
+// interrupts, the line it shares with the ReadInput call it runs in, and the sysop's screen it shows on
+// whatever the display flag, which goes back to the BBS as the sysop left it.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
 
 #include "SessionFixture.h"
+#include "TempFolder.h"
 #include "base/Keys.h"
+#include "base/WaysOut.h"
 #include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 #include "session/DoorSession.h"
@@ -107,6 +110,24 @@ TEST_F(ChatTest, ChatBorrowsTheLocalDisplayAndLosesTheHalfTypedLine) {
     EXPECT_FALSE(session.dropFile.localDisplay);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(LocalRowText(row), std::string(80, ' ')) << "row " << row;
     EXPECT_NE(line->Received().find("Sysop CHAT ended at 10:44"), std::string::npos);
+}
+
+// The display flag goes back to the BBS as the sysop left it, also when the session ends in the middle of
+// a chat that shows on the sysop's screen: here by the sysop's throw-out key, with the display off.
+TEST_F(ChatTest, SessionEndedInAChatWritesBackTheSysopsDisplayFlag) {
+    TempFolder folder;
+    session.dropFile.kind = kDoorSys;
+    session.dropFilePath = folder.path + "/DOOR.SYS";
+    session.dropFile.localDisplay = false;
+    At(21, 10, 44, 7, [] { PushLocalKey(kF10); });
+    At(21, 10, 44, 9, [] { PushLocalKey(KeyText(PcKey::kF8)); });
+    EXPECT_THROW(ReadInput({.foreground = Colour::kLightGreen}), ProgramExit);
+    EXPECT_NE(line->Received().find("Sysop CHAT active at 10:44"), std::string::npos);
+    const std::string written = ReadBytes(folder.path + "/DOOR.SYS");
+    // Line 6, the local display: "N".
+    size_t at = 0;
+    for (int n = 1; n < 6; ++n) at = written.find("\r\n", at) + 2;
+    EXPECT_EQ(written.substr(at, 3), "N\r\n") << written;
 }
 
 }  // namespace
