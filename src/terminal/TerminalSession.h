@@ -2,8 +2,8 @@
 // caller's drop-file record and the time account, which the session owns; the program's name and version
 // for the status line; and the ways to do what only the session can: end the session (the time limits,
 // the sysop's throw-out key, a hang-up signal) and open the caller's line (the re-check of a run that
-// counted as local). The terminal reaches up only through these, as the line tells the terminal of
-// output that waits only through the check it was given.
+// counted as local). The terminal reaches up only through these, as the line reaches the time watch only
+// through the output-wait check it was given.
 #pragma once
 
 #include <string>
