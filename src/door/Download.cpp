@@ -113,7 +113,7 @@ std::string DszCommandLine(int commPort, char protocolLetter, const std::string&
 Screen DownloadOffer() {
     ClearScreen(Colour::kBlack);
     NewLines(7);
-    ShowFile("sendform.txt", 1, 1);
+    ShowFile("sendform.txt", {.clearFirst = true, .pauseAtEnd = true});
     door.protocolLetter = ProtocolMenu();
     ClearScreen(Colour::kBlack);
     NewLines(4);

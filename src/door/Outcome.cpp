@@ -136,7 +136,7 @@ bool BulletinLists(const std::string& bulletinPath, const std::string& callers, 
         if (!DosFileExists(bulletinPath)) return false;
         const std::string bulletin = ReadWholeFile(bulletinPath), head = BulletinHead();
         const std::string listed = WithoutDisplayCodes(callers.substr(0, through));
-        return bulletin.compare(0, head.size(), head) == 0 && bulletin.size() >= head.size() + through &&
+        return bulletin.starts_with(head) && bulletin.size() >= head.size() + through &&
                bulletin.compare(head.size(), through, listed) == 0;
     } catch (const DoorError&) {
         return false;

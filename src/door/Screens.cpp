@@ -74,7 +74,7 @@ Screen MainMenu() {
 Screen HelpScreen() {
     ClearScreen(Colour::kBlack);
     NewLines(2);
-    ShowFile("helpfile.txt", 1, 1);
+    ShowFile("helpfile.txt", {.clearFirst = true, .pauseAtEnd = true});
     return Screen::MainMenu;
 }
 

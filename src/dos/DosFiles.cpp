@@ -328,11 +328,6 @@ bool FileExists(const std::string& name) {
     return true;
 }
 
-void DosVersion(int16_t& major, int16_t& minor) {
-    major = 5;
-    minor = 0;
-}
-
 std::string ReadWholeFile(const std::string& name) {
     std::string path = CheckedName(name);
     int fd = OpenDosFile(path, O_RDONLY);

@@ -41,8 +41,6 @@ bool DosFileExists(const std::string& name);
 // is not a file.
 bool FileExists(const std::string& name);
 
-// The version of DOS this system stands in for: 5.0.
-void DosVersion(int16_t& major, int16_t& minor);
 
 // The error number for a failed system call's errno (53 file not found, 76 path not found, 61 disk
 // full, 70 permission denied, 57 device I/O error, ...; 75 for anything without a number of its own).

@@ -16,7 +16,6 @@ struct DoorSession {
     // The caller's time while the session runs; its figures go into dropFile before it is written.
     TimeAccount time{};
     std::string bbsName{};
-    int16_t portIrq{};
     std::string programName{};
     std::string programVersion{};
     // The drop file the configuration names, as start-up left the path; its format is dropFile.kind.

@@ -157,7 +157,6 @@ void StartSession() {
 
         CheckCommandLine();
         const CommandLineParts& parts = ParsedCommandLine();
-        session.portIrq = int16_t(parts.irq);
         SetCallerCharset(parts.charset);
         if (parts.local) TakeSysopTerminal();
         if (parts.local) {

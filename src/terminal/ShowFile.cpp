@@ -77,7 +77,7 @@ struct Gathered {
 
 }  // namespace
 
-void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
+void ShowFile(const std::string& fileName, const ShowFileOptions& options) {
     CoreGuard([&] {
         std::string name = Trim(fileName);
         if (!FileExists(name)) {
@@ -87,7 +87,7 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
             WaitSeconds(2);
             return;
         }
-        if (clearFirst == 1)
+        if (options.clearFirst)
             ClearScreen(Colour::kBlack);
         else
             ShowText("", {.foreground = Colour::kWhite, .row = 1, .column = 1});
@@ -133,7 +133,7 @@ void ShowFile(const std::string& fileName, int pauseAtEnd, int clearFirst) {
             out.HandOn();
             if (SysopSees()) LocalRefresh();
         }
-        if (pauseAtEnd == 1) PressEnter();
+        if (options.pauseAtEnd) PressEnter();
     });
 }
 

@@ -38,7 +38,7 @@ TEST_F(LineOutput, APageAndItsPromptGoOutInOneWrite) {
     ASSERT_EQ(write(fds[1], "\r", 1), 1);  // the page prompt's answer
     ASSERT_EQ(write(fds[1], "\r", 1), 1);  // and the closing pause's
 
-    ShowFile("help.txt", 1, 1);
+    ShowFile("help.txt", {.clearFirst = true, .pauseAtEnd = true});
     std::vector<std::string> records = Records(fds[1]);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].find("\x1b[2J"), 10u);  // the clear first, after its colour
