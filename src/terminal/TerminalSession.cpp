@@ -12,22 +12,17 @@ const std::string noName;
 [[noreturn]] void EndProgram(Farewell) { throw ProgramExit{0}; }
 void NoLine() {}
 
-TerminalHooks hooks{&noCaller, &noTime, &noName, &noName, EndProgram, NoLine};
-
 }  // namespace
 
-void AttachTerminal(const TerminalHooks& given) { hooks = given; }
+TerminalHooks attachedHooks{&noCaller, &noTime, &noName, &noName, EndProgram, NoLine};
 
-DropFileRecord& Caller() { return *hooks.caller; }
-TimeAccount& CallerTime() { return *hooks.time; }
-std::string ProgramTitle() { return *hooks.programName + *hooks.programVersion; }
+void AttachTerminal(const TerminalHooks& given) { attachedHooks = given; }
+
+std::string ProgramTitle() { return *attachedHooks.programName + *attachedHooks.programVersion; }
 
 void EndTheSession(Farewell farewell) {
-    hooks.endSession(farewell);
+    attachedHooks.endSession(farewell);
     throw ProgramExit{0};  // not reached: the session's end throws its own
 }
 
-void OpenTheCallerLine() { hooks.openCallerLine(); }
-
-bool CallerOnLine() { return !hooks.caller->localOnly; }
-bool SysopSees() { return terminal.chatActive ? terminal.chatShown : hooks.caller->localDisplay; }
+void OpenTheCallerLine() { attachedHooks.openCallerLine(); }

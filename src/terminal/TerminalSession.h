@@ -10,6 +10,7 @@
 
 #include "base/WaysOut.h"
 #include "dropfiles/DropFileRecord.h"
+#include "terminal/TerminalState.h"
 #include "terminal/TimeAccount.h"
 
 struct TerminalHooks {
@@ -26,14 +27,18 @@ struct TerminalHooks {
 // session ends the program.
 void AttachTerminal(const TerminalHooks& hooks);
 
+// The hooks as attached; read through the functions below, which every text and key asks (inline, so
+// that asking costs a load).
+extern TerminalHooks attachedHooks;
+
 // What the terminal's files reach it by.
-DropFileRecord& Caller();
-TimeAccount& CallerTime();
+inline DropFileRecord& Caller() { return *attachedHooks.caller; }
+inline TimeAccount& CallerTime() { return *attachedHooks.time; }
 // The name and version as the status line shows them ("Trovander v3.5").
 std::string ProgramTitle();
 [[noreturn]] void EndTheSession(Farewell farewell);
 void OpenTheCallerLine();
 // A caller is on the line (the record is not local only).
-bool CallerOnLine();
+inline bool CallerOnLine() { return !Caller().localOnly; }
 // The sysop's local screen shows the session: the display flag, or during a chat what the chat shows.
-bool SysopSees();
+inline bool SysopSees() { return terminal.chatActive ? terminal.chatShown : Caller().localDisplay; }
