@@ -1,9 +1,10 @@
 // The readers and writers of the drop files: each reader sets the record's kind and fills the record from
 // the file at the path, over what the record holds already (what start-up or an earlier reader put
 // there); each writer rewrites the file at the path from the record. Failures throw DoorError for the
-// caller's handler; a file too short to be one ends the program.
+// caller's handler; a file too short to be one ends the program (or is reported, below).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "dropfiles/DropFileRecord.h"
@@ -38,3 +39,13 @@ void ReadChainTxt(const std::string& path, DropFileRecord& record);
 void ReadGtUserBbs(const std::string& path, DropFileRecord& record);
 // DOOR32.SYS, read only; its comm type and handle name the caller's line.
 void ReadDoor32Sys(const std::string& path, DropFileRecord& record);
+
+// A drop file no caller can be served from (one too short for its format, a PCBOARD.SYS without a
+// connect speed) stops start-up: its explanation goes to the notice, `stop` shows the message on the
+// local screen, waits and ends the program. A reader that must go on past it (the set-up check) has the
+// stops reported instead: the explanation is thrown as UnusableDropFile, and nothing is shown or waited for.
+struct UnusableDropFile {
+    std::string explanation;
+};
+void ReportDropFileStops(bool report);
+[[noreturn]] void StopOnUnusableDropFile(const std::string& explanation, const std::function<void()>& stop);

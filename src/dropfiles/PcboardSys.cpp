@@ -13,7 +13,6 @@
 #include "dropfiles/BinaryFields.h"
 #include "dropfiles/DropFiles.h"
 #include "dropfiles/TextFields.h"
-#include "errors/Notice.h"
 
 namespace {
 
@@ -152,12 +151,13 @@ void TakeFields(std::span<const PcboardField> fields, RecordView image, PcboardU
 }
 
 [[noreturn]] void StopOnShortFile(const std::string& message, int seconds) {
-    Notice(message + ": it is shorter than a PCBOARD.SYS; check what the BBS writes there; nothing was done");
-    LocalBell();
-    LocalWrite(message + "\r\n");
-    LocalRefresh();
-    WaitSeconds(seconds);
-    throw ProgramExit{0};
+    StopOnUnusableDropFile(message + ": it is shorter than a PCBOARD.SYS; check what the BBS writes there; nothing was done",
+                           [&] {
+                               LocalBell();
+                               LocalWrite(message + "\r\n");
+                               LocalRefresh();
+                               WaitSeconds(seconds);
+                           });
 }
 
 std::string PcboardDatPath(const std::string& pcbSysPath) {
@@ -190,10 +190,9 @@ void ReadPcboardFiles(const std::string& pcbSysPath, PcboardUse use, DropFileRec
 
     record.connectSpeed = Upper(Trim(TextAt(image, kSpeedOffset, kSpeedLength)));
     // A record without a connect speed has no caller to serve: the program ends without a word.
-    if (record.connectSpeed.empty()) {
-        Notice(pcbSysPath + " names no connect speed, so there is no caller to serve; nothing was done");
-        throw ProgramExit{0};
-    }
+    if (record.connectSpeed.empty())
+        StopOnUnusableDropFile(pcbSysPath + " names no connect speed, so there is no caller to serve; nothing was done",
+                               [] {});
     TakeFields(kPcbSysRead, image, use, record);
     ReadUserRecord(pcbSysPath, use, record);
 }

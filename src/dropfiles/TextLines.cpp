@@ -4,7 +4,23 @@
 #include "base/WaysOut.h"
 #include "console/LocalScreen.h"
 #include "console/SysopWait.h"
+#include "dropfiles/DropFiles.h"
 #include "errors/Notice.h"
+
+namespace {
+
+bool dropFileStopsReported = false;
+
+}  // namespace
+
+void ReportDropFileStops(bool report) { dropFileStopsReported = report; }
+
+void StopOnUnusableDropFile(const std::string& explanation, const std::function<void()>& stop) {
+    if (dropFileStopsReported) throw UnusableDropFile{explanation};
+    Notice(explanation);
+    stop();
+    throw ProgramExit{0};
+}
 
 void ReadField(const LineField& field, const std::string& text, DropFileRecord& record) {
     switch (field.kept) {
@@ -44,12 +60,13 @@ std::string WrittenField(const LineField& field, const DropFileRecord& record) {
 DropFileText ReadTextDropFile(const std::string& path, const ShortFileStop& stop) {
     DropFileText file = ReadDropFile(path);
     if (file.bytes.size() >= 12) return file;
-    Notice("the drop file " + path + " holds " + std::to_string(file.bytes.size()) +
-           " bytes, too few to be one: check what the BBS writes there; nothing was done");
-    LocalBell();
-    if (stop.lightRed) LocalSetColor(ColorAttribute(12, 0));
-    LocalWrite("Error reading " + path + "\r\n");
-    LocalRefresh();
-    WaitSeconds(stop.waitSeconds, stop.keyEnds);
-    throw ProgramExit{0};
+    StopOnUnusableDropFile("the drop file " + path + " holds " + std::to_string(file.bytes.size()) +
+                               " bytes, too few to be one: check what the BBS writes there; nothing was done",
+                           [&] {
+                               LocalBell();
+                               if (stop.lightRed) LocalSetColor(ColorAttribute(12, 0));
+                               LocalWrite("Error reading " + path + "\r\n");
+                               LocalRefresh();
+                               WaitSeconds(stop.waitSeconds, stop.keyEnds);
+                           });
 }
