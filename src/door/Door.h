@@ -26,6 +26,10 @@ enum class Screen {
 };
 
 [[noreturn]] void DoorMain();
+// The configuration file's last four lines, the door's own (after start-up's), and the file closed.
+void ReadDoorConfigLines();
+// The caller record file's lines into the door's record; a failure throws DoorError.
+void ReadCallerRecord();
 void IntroScreen();
 Screen MainMenu();
 Screen HelpScreen();

@@ -17,7 +17,13 @@
 
 DoorConfig door;
 
-namespace {
+void ReadDoorConfigLines() {
+    door.callerRecordFile = ReadConfigLine();
+    door.requiredFile = ReadConfigLine();
+    door.upgradeValue = ReadConfigLine();
+    door.callerBulletin = ReadConfigLine();
+    CloseConfig();
+}
 
 void ReadCallerRecord() {
     FileInHand record("the caller record file", door.callerRecordFile);
@@ -26,8 +32,6 @@ void ReadCallerRecord() {
     std::copy(lines.begin(), lines.begin() + kept, door.recordLines.begin());
     door.recordTail += JoinLines({lines.begin() + kept, lines.end()});
 }
-
-}  // namespace
 
 void DoorMain() {
     session.programName = "Trovander";
@@ -40,11 +44,7 @@ void DoorMain() {
             DetectAnsi();
         } else {
             FileInHand config("the configuration file", ParsedCommandLine().configPath);
-            door.callerRecordFile = ReadConfigLine();
-            door.requiredFile = ReadConfigLine();
-            door.upgradeValue = ReadConfigLine();
-            door.callerBulletin = ReadConfigLine();
-            CloseConfig();
+            ReadDoorConfigLines();
             DetectAnsi();
             ReadCallerRecord();
         }

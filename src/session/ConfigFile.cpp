@@ -47,6 +47,8 @@ std::string ReadConfigLine() {
 
 bool ConfigHasLine() { return configReader.open && configReader.next < configReader.lines.size(); }
 
+size_t ConfigLinesRead() { return configReader.next; }
+
 void OpenConfig(const std::string& path) {
     configReader.lines = ReadTextLines(path);
     configReader.next = 0;

@@ -13,4 +13,6 @@ void OpenConfig(const std::string& path);
 // The next line; reading past the end is a run-time failure (62).
 std::string ReadConfigLine();
 bool ConfigHasLine();
+// How many lines have been handed out since the file was opened.
+size_t ConfigLinesRead();
 void CloseConfig();

@@ -17,6 +17,7 @@
 #include "errors/Endings.h"
 #include "errors/ErrorTrap.h"
 #include "errors/Notice.h"
+#include "serial/SerialPort.h"
 #include "session/LocalRefusal.h"
 
 namespace {
@@ -66,14 +67,29 @@ std::string PortLineText() {
     return "line " + std::to_string(number) + " \"" + text + "\"";
 }
 
+std::string Said() {
+    return FormatName(session.dropFile.kind) + " " + session.dropFilePath + " says the caller is local (" +
+           PortLineText() + "), but the caller's line is the door's standard input/output";
+}
+
+std::string Remedy() {
+    return "start the door with LOCAL for a local session, or use a drop-file format whose port line the BBS"
+           " writes right (the sysop's guide lists them)";
+}
+
 }  // namespace
 
+bool SysopTerminalKnown(bool localWord) {
+    return localWord || SerialPort::IsDevice(session.dropFile.commPort) || SerialPort::InheritedApartFromStdio();
+}
+
+bool RefusedAsLocal() { return session.dropFile.localOnly && !SysopTerminalKnown(false); }
+
+std::string LocalRefusalText() { return Said() + ": not run; " + Remedy(); }
+
 void RefuseLocalOnCallerLine() {
-    std::string said = FormatName(session.dropFile.kind) + " " + session.dropFilePath + " says the caller is local (" +
-                       PortLineText() + "), but the caller's line is the door's standard input/output";
-    std::string remedy =
-        "start the door with LOCAL for a local session, or use a drop-file format whose port line the BBS"
-        " writes right (the sysop's guide lists them)";
+    std::string said = Said();
+    std::string remedy = Remedy();
     Notice(said + ": not run; " + remedy);
     try {
         AppendToErrorLog(

@@ -29,14 +29,6 @@
 
 namespace {
 
-// The door's own terminal is the sysop's only when it is known to be: LOCAL was given, or the caller
-// is on a device named for the port. A BBS puts its remote callers on the door's standard input and
-// output, so a terminal there may be a caller's, whatever the drop file says. A caller on a descriptor
-// DOOR32.SYS named, apart from the door's standard input and output, is elsewhere too.
-bool SysopTerminalKnown(bool localWord) {
-    return localWord || SerialPort::IsDevice(session.dropFile.commPort) || SerialPort::InheritedApartFromStdio();
-}
-
 void TakeSysopTerminal() {
     if (isatty(0) && isatty(1)) LocalTerminalStart();
 }
@@ -74,9 +66,7 @@ void LocalSessionValues() {
 }
 
 [[noreturn]] void UnknownDropFile(const std::string& configPath) {
-    Notice("the drop file " + session.dropFilePath + " on line 1 of " + configPath +
-           " is of no known format: its name must end in USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS,"
-           " USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
+    Notice(UnknownDropFileText(configPath));
     LocalBell();
     LocalLines(
         "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
@@ -89,39 +79,18 @@ void LocalSessionValues() {
 // The framework's four lines and the reader of the drop file they name.
 void ReadConfiguredDropFile(const std::string& configPath) {
     FileInHand config("the configuration file", configPath);
-    OpenConfig(configPath);
-    session.dropFilePath = ExpandDropFilePath(ReadConfigLine());
-    session.bbsName = Trim(ReadConfigLine());
-    session.sysopFirstName = Trim(ReadConfigLine());
-    session.sysopLastName = Trim(ReadConfigLine());
-    session.dropFile.sysopName = session.sysopFirstName + " " + session.sysopLastName;
-
-    const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
+    const DropFileFormat* format = ReadFrameworkConfigLines(configPath);
     if (!format) UnknownDropFile(configPath);
-    if (format->portLinesInConfig) {
-        // The format names no port or node: two more configuration lines give them, at least 1 each.
-        if (ConfigHasLine()) {
-            session.dropFile.portName = ReadConfigLine();
-            session.dropFile.commPort = ToInteger(session.dropFile.portName);
-            if (ConfigHasLine()) session.dropFile.node = ToInteger(ReadConfigLine());
-        }
-        if (session.dropFile.commPort < 1) session.dropFile.commPort = 1;
-        if (session.dropFile.node < 1) session.dropFile.node = 1;
-    }
     FileInHand dropFile("the drop file", session.dropFilePath);
-    TrapGuard([&] {
-        if (format->doorSysBeside) ReadDoorSysBeside(session.dropFilePath, session.dropFile);
-        format->read(session.dropFilePath, session.dropFile);
-    });
+    TrapGuard([&] { ReadSessionDropFile(*format); });
 }
 
 // DOOR32.SYS names the caller's line by a descriptor the BBS left open. A package may write a number that
 // means nothing to its child; then the line is port 1's as with any other drop file, and the sysop is
 // told why on standard error.
 void TakeInheritedLine() {
-    if (session.dropFile.kind != kDoor32Sys || session.dropFile.localOnly) return;
     std::string why;
-    if (SerialPort::UseInheritedLine(session.dropFile.door32CommType, session.dropFile.door32Handle, why)) return;
+    if (TakeDoor32Line(why)) return;
     std::string text = "trovander: DOOR32.SYS comm type " + std::to_string(session.dropFile.door32CommType) + ", handle " +
                        std::to_string(session.dropFile.door32Handle) + ": the handle " + why +
                        "; the caller's line is MARLSTONE_COM1's, else standard input and output\n";
@@ -139,6 +108,51 @@ void ConsoleNotOffered(const std::string& text) {
 }
 
 }  // namespace
+
+std::string UnknownDropFileText(const std::string& configPath) {
+    return "the drop file " + session.dropFilePath + " on line 1 of " + configPath +
+           " is of no known format: its name must end in USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS,"
+           " USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS";
+}
+
+const DropFileFormat* ReadFrameworkConfigLines(const std::string& configPath) {
+    OpenConfig(configPath);
+    session.dropFilePath = ExpandDropFilePath(ReadConfigLine());
+    session.bbsName = Trim(ReadConfigLine());
+    session.sysopFirstName = Trim(ReadConfigLine());
+    session.sysopLastName = Trim(ReadConfigLine());
+    session.dropFile.sysopName = session.sysopFirstName + " " + session.sysopLastName;
+
+    const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
+    if (!format) return nullptr;
+    if (format->portLinesInConfig) {
+        // The format names no port or node: two more configuration lines give them, at least 1 each.
+        if (ConfigHasLine()) {
+            session.dropFile.portName = ReadConfigLine();
+            session.dropFile.commPort = ToInteger(session.dropFile.portName);
+            if (ConfigHasLine()) session.dropFile.node = ToInteger(ReadConfigLine());
+        }
+        if (session.dropFile.commPort < 1) session.dropFile.commPort = 1;
+        if (session.dropFile.node < 1) session.dropFile.node = 1;
+    }
+    return format;
+}
+
+void ReadSessionDropFile(const DropFileFormat& format) {
+    if (format.doorSysBeside) ReadDoorSysBeside(session.dropFilePath, session.dropFile);
+    format.read(session.dropFilePath, session.dropFile);
+}
+
+void SettleCallerRecord() {
+    if (session.dropFile.firstName.empty() && session.dropFile.fullName.find(' ') != std::string::npos)
+        session.dropFile.firstName = session.dropFile.fullName.substr(0, session.dropFile.fullName.find(' '));
+    session.dropFile.localOnly = session.dropFile.connectSpeed == "LOCAL";
+}
+
+bool TakeDoor32Line(std::string& why) {
+    if (session.dropFile.kind != kDoor32Sys || session.dropFile.localOnly) return true;
+    return SerialPort::UseInheritedLine(session.dropFile.door32CommType, session.dropFile.door32Handle, why);
+}
 
 void OpenCallerLine() {
     SerialPort::Open(session.dropFile.commPort, SerialPort::kDoorLine);
@@ -166,9 +180,7 @@ void StartSession() {
             ReadConfiguredDropFile(parts.configPath);
         }
 
-        if (session.dropFile.firstName.empty() && session.dropFile.fullName.find(' ') != std::string::npos)
-            session.dropFile.firstName = session.dropFile.fullName.substr(0, session.dropFile.fullName.find(' '));
-        session.dropFile.localOnly = session.dropFile.connectSpeed == "LOCAL";
+        SettleCallerRecord();
         TakeInheritedLine();
 
         if (SysopTerminalKnown(parts.local))
