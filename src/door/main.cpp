@@ -1,5 +1,6 @@
 // The trovander program: the door's entry, and the one place the ways out of a session end; and its
-// long options (`--help`, `--attach`: the sysop's console brought to a running session).
+// long options (`--help`, `--check`: a node's set-up looked at, `--attach`: the sysop's console brought
+// to a running session).
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "console/AttachClient.h"
 #include "console/ConsoleSocket.h"
 #include "console/LocalTerminal.h"
+#include "door/Check.h"
 #include "door/Door.h"
 #include "errors/Endings.h"
 #include "errors/Notice.h"
@@ -32,10 +34,12 @@ struct LongOption {
 };
 
 int Help(int count, char** words);
+int Check(int count, char** words);
 int Attach(int count, char** words);
 
 constexpr LongOption kLongOptions[] = {
     {"--help", nullptr, Help},
+    {"--check", "--check CONFIGFILE [/N]", Check},
     {"--attach", "--attach [NODEFOLDER]", Attach},
 };
 
@@ -57,6 +61,12 @@ int UsageError(const std::string& why = "") {
 int Help(int, char**) {
     fputs(Usage().c_str(), stdout);
     return kUsageExitCode;
+}
+
+// The configuration file and, as the BBS would give it, the interrupt word; nothing else.
+int Check(int count, char** words) {
+    if (count < 1 || count > 2 || (count == 2 && words[1][0] != '/')) return UsageError();
+    return CheckNode(count == 2 ? std::string(words[0]) + " " + words[1] : std::string(words[0]));
 }
 
 int Attach(int count, char** words) {

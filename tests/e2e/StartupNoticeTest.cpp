@@ -98,6 +98,7 @@ TEST(StartupNotice, HelpAndNoArgumentsPrintTheUsage) {
         EXPECT_EQ(WEXITSTATUS(status), 2);
         EXPECT_EQ(out,
                   "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL] [CP437 | UTF8]\n"
+                  "       trovander --check CONFIGFILE [/N]\n"
                   "       trovander --attach [NODEFOLDER]\n");
         EXPECT_FALSE(PathExists(dir.Path("MARLST.ERR")));
     }
@@ -129,11 +130,12 @@ Ran RunIn(const TempDir& dir, const std::string& args) {
 TEST(StartupNotice, UnknownOptionPrintsTheUsage) {
     const std::string usage =
         "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL] [CP437 | UTF8]\n"
+                  "       trovander --check CONFIGFILE [/N]\n"
         "       trovander --attach [NODEFOLDER]\n";
     const struct {
         const char* args;
         const char* word;
-    } cases[] = {{"--check trovd.cfg", "--check"}, {"--who", "--who"}, {"-- trovd.cfg", "--"}, {"--HELP", "--HELP"}};
+    } cases[] = {{"--checks trovd.cfg", "--checks"}, {"--who", "--who"}, {"-- trovd.cfg", "--"}, {"--HELP", "--HELP"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         Node node;
