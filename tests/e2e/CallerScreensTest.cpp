@@ -157,7 +157,7 @@ TEST(CallerScreens, PasteAtAMenuCostsOneRepaint) {
         ASSERT_TRUE(ReachMenu(door));
         for (const Step& step : c.reach) ASSERT_TRUE(take(door, step));
         const size_t from = door.Raw().size();
-        ASSERT_TRUE(door.Send(std::string(256 * 1024, c.junk)));
+        ASSERT_TRUE(door.Send(std::string(kPasteBytes, c.junk)));
         ASSERT_TRUE(door.WaitForRaw(c.repainted, from)) << door.Describe();
         // The key typed once the menu asks again.
         ASSERT_TRUE(door.WaitForRaw(c.asksAgain, door.Raw().rfind(c.repainted))) << door.Describe();

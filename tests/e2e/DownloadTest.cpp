@@ -311,7 +311,7 @@ TEST(Download, PasteAtTheRetryQuestionCostsOneRepaint) {
     CancelFirstTransfer(node, door);
     if (HasFatalFailure()) return;
     const size_t from = door.Raw().size();
-    ASSERT_TRUE(door.Send(std::string(256 * 1024, 'x')));
+    ASSERT_TRUE(door.Send(std::string(kPasteBytes, 'x')));
     ASSERT_TRUE(door.WaitForRaw("Would you like to try this process again?", from)) << door.Describe();
     const size_t asked = door.Raw().rfind("Would you like to try this process again?");
     ASSERT_TRUE(door.WaitForRaw("Please enter the letter of your choice now: >> ", asked)) << door.Describe();

@@ -64,6 +64,10 @@ constexpr int kColumns = 80;
 // Waits are safety nets for a stuck program, not timings.
 constexpr double kDeadlineSeconds = 15;
 constexpr const char* kStderrLogName = "e2e-stderr.log";
+// A paste of type-ahead: many times what the line and the door hold at once, and small enough to come in
+// well within the two seconds the door spends dropping one, on a loaded machine too (a paste that takes
+// longer is a caller who never stops, and costs a second answer by design).
+constexpr size_t kPasteBytes = 64 * 1024;
 
 enum class LineSetup { Stdio, DeviceAndSysop, Console, Telnet };
 enum class Screen { Caller, Sysop };
