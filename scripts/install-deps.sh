@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what building and testing Trovander needs on Debian (run as root, or with sudo at hand).
+# Installs what building, testing and packaging Trovander needs on Debian (run as root, or with sudo at
+# hand): cpack -G DEB wants dpkg-shlibdeps (dpkg-dev) and file, the package's test man.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libncurses-dev libvterm-dev lrzsz faketime tmux
-  clang-14 libclang-rt-14-dev libfuzzer-14-dev minicom socat telnet nodejs "$@")
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev minicom socat telnet nodejs
+  dpkg-dev file man-db "$@")
 # A nodejs that brings its own npm (not Debian's) conflicts with the npm package.
 command -v npm > /dev/null || packages+=(npm)
 missing=()
