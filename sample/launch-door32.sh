@@ -9,5 +9,7 @@ case $1 in
   '' | *[!0-9]*) echo "launch-door32.sh: NODE must be the node number, not '$1'" >&2; exit 2 ;;
 esac
 cd "$NODES/node$1" || exit 1
-# The door's one-line explanations (a handle it cannot use, a failure) go to the node's log.
-exec trovander trovd.cfg 2>> trovander-errors.log
+# The door's one-line explanations (a handle it cannot use, a failure) go to the node's log
+# (where the folder takes it: a read-only node folder without the log goes without).
+if (: >> trovander-errors.log) 2> /dev/null; then exec trovander trovd.cfg 2>> trovander-errors.log; fi
+exec trovander trovd.cfg

@@ -6,8 +6,10 @@
 NODES=${TROVANDER_NODES:-/bbs/doors/trovander}
 # Only a node number names a folder; standard error is the caller's line, so nothing is said there.
 case $1 in '' | *[!0-9]*) exit 2 ;; esac
-cd "$NODES/node$1" || exit 1
+cd "$NODES/node$1" 2> /dev/null || exit 1
 # The caller is on standard input and output, whatever the BBS's environment says.
 unset MARLSTONE_COM1 MARLSTONE_COM2 MARLSTONE_COM3 MARLSTONE_COM4
-# The door says nothing on the caller's line: its one-line explanations go to the node's log instead.
-exec trovander trovd.cfg 2>> trovander-errors.log
+# The door says nothing on the caller's line: its one-line explanations go to the node's log instead
+# (where the folder takes it: a read-only node folder without the log goes without).
+if (: >> trovander-errors.log) 2> /dev/null; then exec trovander trovd.cfg 2>> trovander-errors.log; fi
+exec trovander trovd.cfg
