@@ -5,11 +5,8 @@
 // cooked mode (the shell's Ctrl-C, Ctrl-Z) are ignored, so it stays until the door lets go.
 #include "console/AttachClient.h"
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +20,7 @@
 #include <ncursesw/term.h>
 
 #include "console/ConsoleProtocol.h"
+#include "console/ConsoleReach.h"
 
 namespace {
 
@@ -75,17 +73,6 @@ bool SendHello(int fd) {
     return sendmsg(fd, &message, MSG_NOSIGNAL) == ssize_t(hello.size());
 }
 
-// The terminal goes only to a door of this user, of root, or of the node folder's owner: whoever else
-// could put a socket of that name in the folder would be handed the sysop's terminal.
-bool TrustedDoor(int fd, int dir) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    struct stat folder {};
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) return false;
-    if (peer.uid == geteuid() || peer.uid == 0) return true;
-    return fstat(dir, &folder) == 0 && peer.uid == folder.st_uid;
-}
-
 void Ignore(int sig) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -97,27 +84,20 @@ void Ignore(int sig) {
 int AttachConsole(const std::string& folder) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return Fail("--attach wants a terminal on its standard input and output");
-    int dir = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return Fail(folder + ": " + strerror(errno));
-    struct stat st {};
-    bool present = fstatat(dir, console::kSocketName, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!present && errno != ENOENT) return Fail("cannot attach to " + folder + ": " + strerror(errno));
-    if (!present || !S_ISSOCK(st.st_mode)) return Fail("no session is running in " + folder);
-
-    // Through the folder's descriptor, so that a long folder path is no limit on the socket's name.
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", dir, console::kSocketName);
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) return Fail(strerror(errno));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        // A socket file nobody listens on is what a door that was killed leaves behind.
-        if (errno == ECONNREFUSED) return Fail("no session is running in " + folder);
-        return Fail("cannot attach to " + folder + ": " + strerror(errno));
+    console::Reached reached = console::ReachConsole(folder, /*wait=*/true);
+    const std::string why = strerror(reached.error);
+    switch (reached.how) {
+        case console::Reach::Connected: break;
+        case console::Reach::NoFolder: return Fail(folder + ": " + why);
+        case console::Reach::NoSession: return Fail("no session is running in " + folder);
+        case console::Reach::NoSocket: return Fail(why);
+        case console::Reach::NotLookedAt:
+        case console::Reach::NotConnected:
+        case console::Reach::Busy: return Fail("cannot attach to " + folder + ": " + why);
+        case console::Reach::Untrusted:
+            return Fail("cannot attach to " + folder + ": its socket belongs to neither you nor the folder's owner");
     }
-    if (!TrustedDoor(fd, dir))
-        return Fail("cannot attach to " + folder + ": its socket belongs to neither you nor the folder's owner");
-    close(dir);
+    const int fd = reached.fd;
 
     termios modes{};
     bool haveModes = tcgetattr(STDIN_FILENO, &modes) == 0;

@@ -1,5 +1,6 @@
 // The door's side of the node's console socket: the listening socket in the node folder, the peer's
-// credentials, the attaching terminal taken over from the client's descriptors, and letting go of it.
+// credentials, the attaching terminal taken over from the client's descriptors, and letting go of it;
+// and the session's facts told to a "who".
 #include "console/ConsoleSocket.h"
 
 #include <sys/socket.h>
@@ -22,6 +23,7 @@ struct ConsoleSocket {
     ino_t inode = 0;  // of the socket file we made: only that one is removed at the end
     dev_t device = 0;
     int node = 0;  // the session's, named in what an attaching terminal is told
+    console::SessionFacts (*facts)() = nullptr;
 };
 
 ConsoleSocket offered;
@@ -107,11 +109,9 @@ bool ReadHello(int fd, Hello& hello) {
     return count == 2 && (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
 }
 
-// The refusal, or "" when this terminal may become the console.
-std::string Refusal(int fd, Hello& hello, std::string& type) {
-    // Read first in any case: a connection closed with its message unread would be reset, and the
-    // refusal lost with it.
-    bool greeted = ReadHello(fd, hello);
+// The refusal, or "" when this terminal may become the console. The hello has been read first in any
+// case: a connection closed with its message unread would be reset, and the refusal lost with it.
+std::string Refusal(int fd, bool greeted, Hello& hello, std::string& type) {
     if (!PeerMayAttach(fd)) return "the console of " + NodeName() + " belongs to another user";
     if (!greeted) return "no terminal came with the request";
     console::Message message = console::ParseMessage(hello.text);
@@ -124,12 +124,9 @@ std::string Refusal(int fd, Hello& hello, std::string& type) {
     return "";
 }
 
-void Attach() {
-    int fd = accept4(offered.listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
-    Hello hello;
+void Attach(int fd, bool greeted, Hello& hello) {
     std::string type;
-    std::string refusal = Refusal(fd, hello, type);
+    std::string refusal = Refusal(fd, greeted, hello, type);
     if (refusal.empty()) {
         // The own terminal may have gone away earlier; what is left of it makes room.
         LocalTerminalStop();
@@ -144,6 +141,25 @@ void Attach() {
     }
     Send(fd, console::kRefused, refusal);
     close(fd);
+}
+
+// The facts, and the connection closed: an attached console is not touched.
+void AnswerWho(int fd) {
+    console::SessionFacts facts;
+    facts.node = offered.node;
+    if (offered.facts) facts = offered.facts();
+    Send(fd, console::kSession, console::FactsText(facts));
+    close(fd);
+}
+
+// A connection on the listening socket: a "who" of the door's own user (or root), or an attach.
+void Accept() {
+    int fd = accept4(offered.listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    Hello hello;
+    bool greeted = ReadHello(fd, hello);
+    if (PeerMayAttach(fd) && console::ParseMessage(hello.text).word == console::kWho) return AnswerWho(fd);
+    Attach(fd, greeted, hello);
 }
 
 void ConsoleDetachKey();
@@ -199,6 +215,8 @@ void WithdrawConsole(const std::string& howEnded) {
         unlink(console::kSocketName);
 }
 
+void SetSessionFacts(console::SessionFacts (*facts)()) { offered.facts = facts; }
+
 int ConsolePollFds(pollfd* fds) {
     int count = 0;
     if (offered.listening >= 0) fds[count++] = {offered.listening, POLLIN, 0};
@@ -210,7 +228,7 @@ void ServeConsole(const pollfd* fds, int count) {
     for (int i = 0; i < count; ++i) {
         if (fds[i].revents == 0) continue;
         if (fds[i].fd == offered.listening && offered.listening >= 0) {
-            Attach();
+            Accept();
         } else if (fds[i].fd == offered.client && offered.client >= 0) {
             char bytes[console::kMessageLimit];
             ssize_t got = recv(offered.client, bytes, sizeof bytes, MSG_DONTWAIT);

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "console/ConsoleProtocol.h"
+
 // Make the socket (mode 0600, replacing one a killed door left) for the session on this node. When it
 // cannot be made the session goes on without it, and `warn` is handed the line that says why (the
 // session knows where such a line may go).
@@ -15,10 +17,13 @@ void OfferConsole(int node, void (*warn)(const std::string& text));
 // The session is over: an attached console is told how (after its screen has been given back), and
 // the socket is removed.
 void WithdrawConsole(const std::string& howEnded);
+// What a `trovander --who` asking the socket is told; the session installs it (until then only the node
+// is known).
+void SetSessionFacts(console::SessionFacts (*facts)());
 
 // For the door's one wait: the listening socket and the attached client's connection (at most two
-// descriptors, 0 when there is no socket). After the poll, ServeConsole takes an attach, a resize or a
-// client that has gone away.
+// descriptors, 0 when there is no socket). After the poll, ServeConsole takes an attach, a "who", a
+// resize or a client that has gone away.
 int ConsolePollFds(pollfd* fds);
 void ServeConsole(const pollfd* fds, int count);
 
