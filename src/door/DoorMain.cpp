@@ -12,6 +12,7 @@
 #include "session/ConfigFile.h"
 #include "session/DoorSession.h"
 #include "session/EndSession.h"
+#include "session/SessionFacts.h"
 #include "session/StartSession.h"
 #include "terminal/DetectAnsi.h"
 
@@ -23,6 +24,21 @@ void ReadDoorConfigLines() {
     door.upgradeValue = ReadConfigLine();
     door.callerBulletin = ReadConfigLine();
     CloseConfig();
+}
+
+// Each screen's name, as `trovander --who` shows where the caller is.
+constexpr struct {
+    Screen screen;
+    const char* name;
+} kScreenNames[] = {
+    {Screen::MainMenu, "main menu"}, {Screen::Help, "help"},        {Screen::Download, "download"},
+    {Screen::Transfer, "transfer"},  {Screen::Closing, "closing"},
+};
+
+const char* ScreenName(Screen screen) {
+    for (const auto& entry : kScreenNames)
+        if (entry.screen == screen) return entry.name;
+    return "";
 }
 
 void ReadCallerRecord() {
@@ -48,9 +64,11 @@ void DoorMain() {
             DetectAnsi();
             ReadCallerRecord();
         }
+        SetSessionScreen("intro");
         IntroScreen();
-        Screen next = MainMenu();
+        Screen next = Screen::MainMenu;
         for (;;) {
+            SetSessionScreen(ScreenName(next));
             switch (next) {
                 case Screen::MainMenu: next = MainMenu(); break;
                 case Screen::Help: next = HelpScreen(); break;

@@ -23,6 +23,7 @@
 #include "session/DoorSession.h"
 #include "session/EndSession.h"
 #include "session/LocalRefusal.h"
+#include "session/SessionFacts.h"
 #include "session/StartSession.h"
 #include "terminal/ShowText.h"
 #include "terminal/WatchTime.h"
@@ -189,6 +190,7 @@ void StartSession() {
             RefuseLocalOnCallerLine();
         if (!session.dropFile.localOnly) OpenCallerLine();
         if (!session.dropFile.localOnly) OfferConsole(session.dropFile.node, ConsoleNotOffered);
+        InstallSessionFacts();
         ClearScreen(Colour::kBlack);
     });
 }
