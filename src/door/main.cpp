@@ -9,6 +9,7 @@
 #include "console/AttachClient.h"
 #include "console/ConsoleSocket.h"
 #include "console/LocalTerminal.h"
+#include "console/WhoClient.h"
 #include "door/Check.h"
 #include "door/Door.h"
 #include "errors/Endings.h"
@@ -36,11 +37,13 @@ struct LongOption {
 int Help(int count, char** words);
 int Check(int count, char** words);
 int Attach(int count, char** words);
+int Who(int count, char** words);
 
 constexpr LongOption kLongOptions[] = {
     {"--help", nullptr, Help},
     {"--check", "--check CONFIGFILE [/N]", Check},
     {"--attach", "--attach [NODEFOLDER]", Attach},
+    {"--who", "--who [NODEFOLDER ...]", Who},
 };
 
 std::string Usage() {
@@ -73,6 +76,8 @@ int Attach(int count, char** words) {
     if (count > 1) return UsageError();
     return AttachConsole(count == 1 ? words[0] : ".");
 }
+
+int Who(int count, char** words) { return ListSessions({words, words + count}); }
 
 int RunLongOption(const char* word, int count, char** words) {
     for (const LongOption& option : kLongOptions)
