@@ -99,7 +99,8 @@ TEST(StartupNotice, HelpAndNoArgumentsPrintTheUsage) {
         EXPECT_EQ(out,
                   "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL] [CP437 | UTF8]\n"
                   "       trovander --check CONFIGFILE [/N]\n"
-                  "       trovander --attach [NODEFOLDER]\n");
+                  "       trovander --attach [NODEFOLDER]\n"
+                  "       trovander --who [NODEFOLDER ...]\n");
         EXPECT_FALSE(PathExists(dir.Path("MARLST.ERR")));
     }
 }
@@ -130,12 +131,13 @@ Ran RunIn(const TempDir& dir, const std::string& args) {
 TEST(StartupNotice, UnknownOptionPrintsTheUsage) {
     const std::string usage =
         "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL] [CP437 | UTF8]\n"
-                  "       trovander --check CONFIGFILE [/N]\n"
-        "       trovander --attach [NODEFOLDER]\n";
+        "       trovander --check CONFIGFILE [/N]\n"
+        "       trovander --attach [NODEFOLDER]\n"
+        "       trovander --who [NODEFOLDER ...]\n";
     const struct {
         const char* args;
         const char* word;
-    } cases[] = {{"--checks trovd.cfg", "--checks"}, {"--who", "--who"}, {"-- trovd.cfg", "--"}, {"--HELP", "--HELP"}};
+    } cases[] = {{"--checks trovd.cfg", "--checks"}, {"--whom", "--whom"}, {"-- trovd.cfg", "--"}, {"--HELP", "--HELP"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         Node node;
