@@ -1,6 +1,6 @@
 // The trovander program: the door's entry, and the one place the ways out of a session end; and its
 // long options (`--help`, `--check`: a node's set-up looked at, `--attach`: the sysop's console brought
-// to a running session).
+// to a running session, `--who`: the sessions running in node folders).
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +17,6 @@
 #include "serial/SerialPort.h"
 #include "session/CommandLine.h"
 #include "session/DoorSession.h"
-#include "errors/Endings.h"
-#include "errors/Notice.h"
 #include "session/EndSession.h"
 
 namespace {
