@@ -130,9 +130,13 @@ void SysopPause(int seconds) {
 
 void ReserveErrorLogDescriptor() { ReserveDescriptor(); }
 
-void AppendToErrorLog(const std::string& line) {
+void WithErrorLogDescriptorLent(const std::function<void()>& body) {
     ReserveLent lent;
-    AppendToFile("MARLST.ERR", line);
+    body();
+}
+
+void AppendToErrorLog(const std::string& line) {
+    WithErrorLogDescriptorLent([&] { AppendToFile("MARLST.ERR", line); });
 }
 
 void LogFailure(int16_t errorNumber, const std::string& explanation) {

@@ -13,6 +13,7 @@
 #include "dos/DosFiles.h"
 #include "dos/ErrorNumbers.h"
 #include "errors/ErrorTrap.h"
+#include "errors/SystemLog.h"
 #include "serial/SerialPort.h"
 
 namespace {
@@ -109,7 +110,12 @@ bool StandardErrorIsCallerLine() {
 
 void Notice(const std::string& text) { pending = text; }
 
-void AddNotice(const std::string& text) { survived.push_back(text); }
+// A survived failure's line is final at once, so the system log has it with the moment it happened; the
+// notice may still be replaced until the end.
+void AddNotice(const std::string& text) {
+    survived.push_back(text);
+    SystemLogFailure(text);
+}
 
 void SayOnRestoredTerminal(const std::string& text) { lastWords = text; }
 
@@ -120,7 +126,10 @@ void WriteNotice() {
         (void)ignored;
     }
     lastWords.clear();
-    if (!pending.empty()) survived.push_back(pending);
+    if (!pending.empty()) {
+        survived.push_back(pending);
+        SystemLogFailure(pending);
+    }
     pending.clear();
     std::string lines;
     for (const std::string& text : survived) lines += "trovander: " + text + "\n";

@@ -1,6 +1,7 @@
 // The one line a failed start or a run-time failure leaves on standard error, where BBS packages log
 // what a door says there: which file, which error, what to do. It never goes to the caller: when
-// standard error is the caller's line itself (the same terminal or socket), nothing is written.
+// standard error is the caller's line itself (the same terminal or socket), nothing is written there; the
+// system log gets every line all the same (SystemLog.h).
 #pragma once
 
 #include <string>
