@@ -59,6 +59,16 @@ enum class Farewell : bool {
     kShown,  // "Thank you for using ..." and "Please wait while ... reloads." first
 };
 
+// Why a session ends, for the call history: the caller chose to, the carrier was lost (or the BBS's
+// hang-up signal came), the caller's time or the inactivity limit ran out, the sysop's throw-out key.
+enum class SessionEnd {
+    kLeft,
+    kCarrierLost,
+    kTimeUp,
+    kInactive,
+    kThrownOut,
+};
+
 // The end of the program with this exit code.
 struct ProgramExit {
     int code;

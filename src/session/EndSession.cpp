@@ -10,6 +10,7 @@
 #include "errors/Endings.h"
 #include "errors/Notice.h"
 #include "serial/SerialPort.h"
+#include "session/CallFacts.h"
 #include "session/CommandLine.h"
 #include "session/ConfigFile.h"
 #include "session/DoorSession.h"
@@ -68,7 +69,8 @@ bool carrierLossHandled = false;
 
 }  // namespace
 
-void EndSession(Farewell farewell) {
+void EndSession(Farewell farewell, SessionEnd why) {
+    NoteCallEnd(why);
     CoreGuard([&] {
         CloseConfig();
         if (ParsedCommandLine().local) {
@@ -102,7 +104,7 @@ void HandleCarrierLoss() {
             LocalWrite(" Loading " + session.bbsName + "\r\n");
             LocalRefresh();
         }
-        EndSession(Farewell::kNone);
+        EndSession(Farewell::kNone, SessionEnd::kCarrierLost);
     });
     throw ProgramExit{0};
 }

@@ -5,6 +5,6 @@
 #include "base/WaysOut.h"
 
 // The session ended: the farewell texts when asked (a local session has none), the drop file written
-// back, the line closed, exit code 0.
-[[noreturn]] void EndSession(Farewell farewell);
+// back, the line closed, exit code 0. Why it ended goes into the call history.
+[[noreturn]] void EndSession(Farewell farewell, SessionEnd why = SessionEnd::kLeft);
 [[noreturn]] void HandleCarrierLoss();

@@ -16,8 +16,10 @@
 #include "errors/Endings.h"
 #include "errors/ErrorTrap.h"
 #include "errors/Notice.h"
+#include "errors/SystemLog.h"
 #include "serial/CallerCharset.h"
 #include "serial/SerialPort.h"
+#include "session/CallFacts.h"
 #include "session/CommandLine.h"
 #include "session/ConfigFile.h"
 #include "session/DoorSession.h"
@@ -92,17 +94,20 @@ void ReadConfiguredDropFile(const std::string& configPath) {
 void TakeInheritedLine() {
     std::string why;
     if (TakeDoor32Line(why)) return;
-    std::string text = "trovander: DOOR32.SYS comm type " + std::to_string(session.dropFile.door32CommType) + ", handle " +
+    std::string text = "DOOR32.SYS comm type " + std::to_string(session.dropFile.door32CommType) + ", handle " +
                        std::to_string(session.dropFile.door32Handle) + ": the handle " + why +
-                       "; the caller's line is MARLSTONE_COM1's, else standard input and output\n";
+                       "; the caller's line is MARLSTONE_COM1's, else standard input and output";
+    SystemLogFailure(text);
+    text = "trovander: " + text + "\n";
     (void)!write(STDERR_FILENO, text.data(), text.size());
 }
 
-// Why the sysop's console is not offered: at once where the BBS logs it; with the sysop's screen on the
-// door's own terminal it would be drawn over, so it waits for the end of the session; never onto the
-// caller's line.
+// Why the sysop's console is not offered: at once where the BBS logs it (and in the system log); with
+// the sysop's screen on the door's own terminal it would be drawn over, so it waits for the end of the
+// session as a notice; never onto the caller's line.
 void ConsoleNotOffered(const std::string& text) {
     if (LocalTerminalActive()) return Notice(text);
+    SystemLogFailure(text);
     if (StandardErrorIsCallerLine()) return;
     std::string line = "trovander: " + text + "\n";
     (void)!write(STDERR_FILENO, line.data(), line.size());
@@ -188,6 +193,7 @@ void StartSession() {
             TakeSysopTerminal();
         else if (session.dropFile.localOnly)
             RefuseLocalOnCallerLine();
+        NoteCallBegun();
         if (!session.dropFile.localOnly) OpenCallerLine();
         if (!session.dropFile.localOnly) OfferConsole(session.dropFile.node, ConsoleNotOffered);
         InstallSessionFacts();

@@ -129,7 +129,8 @@ std::string ReadInput(const ReadInputOptions& options) {
 
             if (CallerOnLine() && SerialPort::CarrierLost()) throw CarrierLostEvent{};
             // A local session has no line to go down, but the BBS's hang-up signals still end it.
-            if (!CallerOnLine() && SerialPort::LineSignalled()) EndTheSession(Farewell::kNone);
+            if (!CallerOnLine() && SerialPort::LineSignalled())
+                EndTheSession(Farewell::kNone, SessionEnd::kCarrierLost);
             int32_t lastActivity = time.lastActivity;
             WatchTime(lastActivity);
 

@@ -74,7 +74,7 @@ const SysopKeyEntry kSysopKeys[] = {
     {PcKey::kF4, [] { ShowFlag(Caller().pageBell); }},
     {PcKey::kF5, [] { DosShell(); }},
     {PcKey::kF7, [] { ShowFlag(Caller().callerAlarm); }},
-    {PcKey::kF8, [] { EndTheSession(Farewell::kShown); }},
+    {PcKey::kF8, [] { EndTheSession(Farewell::kShown, SessionEnd::kThrownOut); }},
     {PcKey::kF9, [] { LocalDisplayToggle(); }},
     {PcKey::kF10, [] { if (!terminal.chatActive) SysopChat(); }},
     {PcKey::kAltX, [] { SysopFlag("X"); }},

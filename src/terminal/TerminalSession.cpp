@@ -9,7 +9,7 @@ DropFileRecord noCaller;
 TimeAccount noTime;
 const std::string noName;
 
-[[noreturn]] void EndProgram(Farewell) { throw ProgramExit{0}; }
+[[noreturn]] void EndProgram(Farewell, SessionEnd) { throw ProgramExit{0}; }
 void NoLine() {}
 
 }  // namespace
@@ -20,8 +20,8 @@ void AttachTerminal(const TerminalHooks& given) { attachedHooks = given; }
 
 std::string ProgramTitle() { return *attachedHooks.programName + *attachedHooks.programVersion; }
 
-void EndTheSession(Farewell farewell) {
-    attachedHooks.endSession(farewell);
+void EndTheSession(Farewell farewell, SessionEnd why) {
+    attachedHooks.endSession(farewell, why);
     throw ProgramExit{0};  // not reached: the session's end throws its own
 }
 

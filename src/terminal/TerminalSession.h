@@ -18,8 +18,8 @@ struct TerminalHooks {
     TimeAccount* time = nullptr;
     const std::string* programName = nullptr;
     const std::string* programVersion = nullptr;
-    // Ends the session with the farewell given; never returns.
-    void (*endSession)(Farewell farewell) = nullptr;
+    // Ends the session with the farewell given, for the reason given; never returns.
+    void (*endSession)(Farewell farewell, SessionEnd why) = nullptr;
     // Opens the caller's line as start-up does.
     void (*openCallerLine)() = nullptr;
 };
@@ -36,7 +36,7 @@ inline DropFileRecord& Caller() { return *attachedHooks.caller; }
 inline TimeAccount& CallerTime() { return *attachedHooks.time; }
 // The name and version as the status line shows them ("Trovander v3.5").
 std::string ProgramTitle();
-[[noreturn]] void EndTheSession(Farewell farewell);
+[[noreturn]] void EndTheSession(Farewell farewell, SessionEnd why);
 void OpenTheCallerLine();
 // A caller is on the line (the record is not local only).
 inline bool CallerOnLine() { return !Caller().localOnly; }

@@ -66,13 +66,13 @@ void WatchTime(int32_t& lastActivity) {
             ShowText("Keyboard timeout after" + MinutesText(time.inactivityLimit) + " minutes . . .",
                      {.foreground = Colour::kLightRed, .bell = true, .lineEnd = true, .center = true});
             WaitSeconds(2);
-            EndTheSession(Farewell::kShown);
+            EndTheSession(Farewell::kShown, SessionEnd::kInactive);
         }
         if (time.minutesLeft < 2) {
             NewLines(1);
             ShowText("Sorry, but your time has expired!",
                      {.foreground = Colour::kLightRed, .bell = true, .lineEnd = true, .center = true});
-            EndTheSession(Farewell::kShown);
+            EndTheSession(Farewell::kShown, SessionEnd::kTimeUp);
         }
         LocalSetCursor(terminal.cursorRow, terminal.cursorColumn);
         if (InRecheckWindow(idle) && (!Caller().localOnly || Caller().connectSpeed != "LOCAL")) RecheckLine();
