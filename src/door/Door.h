@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "session/CallFacts.h"
+
 struct DoorConfig {
     std::string callerRecordFile;
     std::string requiredFile;
@@ -40,7 +42,8 @@ Screen DownloadOffer();
 char ProtocolMenu();
 Screen TransferRun(char protocolLetter);
 Screen LocalRefusal();
-Screen CheckTransfer();
+// The engine's log read: the attempt (its protocol and seconds) completed from it for the call history.
+Screen CheckTransfer(TransferFacts attempt);
 Screen TransferFailed();
 Screen TransferSucceeded();
 

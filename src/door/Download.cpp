@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/Monotonic.h"
 #include "base/Text.h"
 #include "console/LocalScreen.h"
 #include "console/SysopWait.h"
@@ -26,18 +27,20 @@
 
 namespace {
 
-// Protocol letter → what the menu offers and the engine's words between "both" and the file.
+// Protocol letter → what the menu offers, the engine's words between "both" and the file, and the name
+// the call history gives it.
 struct Protocol {
     char letter;
     const char* menuLine;
     std::vector<const char*> engineWords;
+    const char* name;
 };
 const Protocol kProtocols[] = {
-    {'X', "                      Choose [X] for XModem", {"sx"}},
-    {'C', "                      Choose [C] for XModem-CRC", {"sx"}},
-    {'Y', "                      Choose [Y] for YModem", {"sb"}},
-    {'Z', "                      Choose [Z] for ZModem", {"sz"}},
-    {'M', "                      Choose [M] for Moby-Turbo", {"sz", "-m"}},
+    {'X', "                      Choose [X] for XModem", {"sx"}, "XModem"},
+    {'C', "                      Choose [C] for XModem-CRC", {"sx"}, "XModem-CRC"},
+    {'Y', "                      Choose [Y] for YModem", {"sb"}, "YModem"},
+    {'Z', "                      Choose [Z] for ZModem", {"sz"}, "ZModem"},
+    {'M', "                      Choose [M] for Moby-Turbo", {"sz", "-m"}, "Moby-Turbo"},
 };
 
 const Protocol* FindProtocol(const std::string& answer) {
@@ -85,6 +88,15 @@ bool RequiredFileCanBeSent() {
 
 // Seconds the engine may run: the minutes the caller has left, at least one.
 int EngineTimeBound() { return std::max<int>(session.time.minutesLeft, 1) * 60; }
+
+std::string ProtocolName(char letter) {
+    for (const Protocol& p : kProtocols)
+        if (p.letter == letter) return p.name;
+    return std::string(1, letter);
+}
+
+// The engine's run in whole seconds, rounded: from its start on the monotonic clock.
+long long EngineSeconds(int64_t startNs) { return (MonotonicNs() - startNs + 500'000'000) / 1'000'000'000; }
 
 }  // namespace
 
@@ -153,19 +165,25 @@ Screen TransferRun(char protocolLetter) {
     ShowText("Here it comes. Catch it!",
              {.foreground = Colour::kLightGreen, .blink = true, .lineEnd = true, .center = true});
     if (session.dropFile.connectSpeed == "LOCAL") return LocalRefusal();
-    if (!RequiredFileCanBeSent()) return TransferFailed();
+    TransferFacts attempt{.protocol = ProtocolName(protocolLetter)};
+    if (!RequiredFileCanBeSent()) {
+        NoteTransfer(attempt);
+        return TransferFailed();
+    }
     const std::string& log = TransferLogName();
     RunCommand("if exist " + log + " del " + log);
     ClearScreen(Colour::kBlack);
+    const int64_t started = MonotonicNs();
     // An engine that hangs holds the caller's line no longer than the caller's time: it is stopped then,
     // and the transfer counts as failed.
     if (int why = RunProgram(DszWords(session.dropFile.commPort, protocolLetter, door.requiredFile),
                              {.timeoutSeconds = EngineTimeBound(), .environment = EngineEnvironment()}))
         LogFailure(DosError::Number(DosErrorNumber(why)), "dsz could not be started: " + std::string(strerror(why)));
+    attempt.seconds = EngineSeconds(started);
     // The caller's receiver may still be sending its protocol's tail (ZModem's last header ends in CR
     // LF), which the next screen would take for the caller's Enter.
     DiscardCallerInput();
-    return CheckTransfer();
+    return CheckTransfer(attempt);
 }
 
 Screen LocalRefusal() {

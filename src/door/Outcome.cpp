@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <sstream>
 
 #include "base/Clock.h"
 #include "base/Text.h"
@@ -97,6 +98,19 @@ void RewriteCallerRecord() {
     lines.push_back(" " + std::to_string(k));
     lines.push_back(" 0");
     RewriteFile(door.callerRecordFile, JoinLines(lines) + door.recordTail);
+}
+
+// The bytes and characters a second of a transfer log line ("z  46532 38400 bps 3324 cps ..."); a line
+// of another form leaves them 0.
+void ReadLogFigures(const std::string& line, TransferFacts& attempt) {
+    std::istringstream words(line);
+    std::string code, bpsWord, cpsWord;
+    long long bytes = 0, bps = 0, cps = 0;
+    if (words >> code >> bytes >> bps >> bpsWord >> cps >> cpsWord && Upper(bpsWord) == "BPS" &&
+        Upper(cpsWord) == "CPS") {
+        attempt.bytes = bytes;
+        attempt.cps = cps;
+    }
 }
 
 }  // namespace
@@ -204,10 +218,14 @@ bool TransferLogSaysFailed(const std::vector<std::string>& lines, const std::str
     return false;
 }
 
-Screen CheckTransfer() {
+Screen CheckTransfer(TransferFacts attempt) {
     const std::string& log = TransferLogName();
     RunCommand("if not exist " + log + " copy trovd.def " + log);
-    bool failed = TransferLogSaysFailed(ReadTextLines(log), door.requiredFile);
+    const std::vector<std::string> lines = ReadTextLines(log);
+    bool failed = TransferLogSaysFailed(lines, door.requiredFile);
+    attempt.succeeded = !failed;
+    if (!lines.empty()) ReadLogFigures(lines.front(), attempt);
+    NoteTransfer(attempt);
     return failed ? TransferFailed() : TransferSucceeded();
 }
 

@@ -15,6 +15,7 @@
 #include "errors/Endings.h"
 #include "errors/Notice.h"
 #include "serial/SerialPort.h"
+#include "session/CallFacts.h"
 #include "session/CommandLine.h"
 #include "session/DoorSession.h"
 #include "session/EndSession.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     LocalTerminalStop();
     WithdrawConsole(HowItEnded(code, carrierLost));
     WriteNotice();  // while the line is still known, so that nothing of it goes down the line
+    LogCallHistory(code, carrierLost);
     SerialPort::Close();
     return code;
 }
