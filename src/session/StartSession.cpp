@@ -118,7 +118,7 @@ void ConsoleNotOffered(const std::string& text) {
 std::string UnknownDropFileText(const std::string& configPath) {
     return "the drop file " + session.dropFilePath + " on line 1 of " + configPath +
            " is of no known format: its name must end in USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS,"
-           " USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS";
+           " USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS";
 }
 
 const DropFileFormat* ReadFrameworkConfigLines(const std::string& configPath) {

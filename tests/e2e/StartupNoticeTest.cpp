@@ -59,7 +59,7 @@ TEST(StartupNotice, UnknownDropFileNameIsExplained) {
     EXPECT_EQ(door.StderrLog(),
               "trovander: the drop file NODE.INF on line 1 of trovd.cfg is of no known format: its name must end in "
               "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, "
-              "GTUSER.BBS or TRIBBS.SYS\n");
+              "GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS\n");
 }
 
 // A BBS that hands the door its caller on standard error too: the failure is logged, and the caller's
