@@ -1,22 +1,52 @@
-// The system log's two kinds of message, each sent on a connection of its own to the machine's logger.
+// The system log's two kinds of message, each sent as a datagram of its own to the machine's logger.
 #include "errors/SystemLog.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <syslog.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 #include "base/Cp437.h"
 #include "errors/ErrorTrap.h"
 
 namespace {
 
-// A connection for each message, made on the descriptor held back for the error log: between messages
-// the door holds no descriptor of the logger's (a program it runs inherits none), and a door that has
-// run out of descriptors still says why. With no logger running the connection fails and syslog(3)
-// drops the message; without LOG_CONS nothing goes to the console, which is not the door's.
+// The machine's logger: a datagram socket, as syslog(3) speaks to it.
+constexpr const char* kLogSocket = "/dev/log";
+
+// "<PRI>Mmm dd hh:mm:ss trovander[PID]: text", the form syslog(3) gives a message, facility user.
+std::string Datagram(int priority, const std::string& text) {
+    time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", kMonths[local.tm_mon % 12], local.tm_mday,
+             local.tm_hour, local.tm_min, local.tm_sec);
+    return "<" + std::to_string(LOG_USER | priority) + ">" + stamp + " trovander[" + std::to_string(getpid()) +
+           "]: " + text;
+}
+
+// Each message on a socket of its own, made on the descriptor held back for the error log: between
+// messages the door holds no descriptor of the logger's (a program it runs inherits none), and a door
+// that has run out of descriptors still says why. The send never waits: with no logger running, or one
+// that has stopped reading, the message is dropped and the door goes on.
 void Send(int priority, const std::string& text) {
     WithErrorLogDescriptorLent([&] {
-        openlog("trovander", LOG_PID, LOG_USER);
-        syslog(priority, "%s", text.c_str());
-        closelog();
+        int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, kLogSocket, sizeof address.sun_path - 1);
+        const std::string datagram = Datagram(priority, text);
+        (void)!sendto(fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                      reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        close(fd);
     });
 }
 

@@ -162,6 +162,35 @@ TEST(SystemLog, ExplainsWhenStandardErrorIsTheCallersLine) {
     }
 }
 
+// A logger that has stopped reading (its queue full) costs the door its messages, never its end: the
+// door stops on a missing drop file, as it would with no logger, and the queue holds only the test's.
+TEST(SystemLog, ALoggerThatReadsNothingCannotHoldTheDoor) {
+    SKIP_WITHOUT_PRIVATE_DEV_LOG();
+    Node node;
+    node.Write();
+    ASSERT_EQ(unlink(node.Path("DOOR.SYS").c_str()), 0);
+    LogSocket log;
+    {
+        int sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", log.path.c_str());
+        const std::string filler = "<14>Dec 25 00:00:00 filler[1]: the queue fills";
+        int queued = 0;
+        while (sendto(sender, filler.data(), filler.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                      sizeof address) > 0 && queued < 100000)
+            ++queued;
+        close(sender);
+        ASSERT_GT(queued, 0);
+    }
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(WithDevLog(node.Options(), log)));
+    ExitResult exit = door.WaitExit(30);
+    ASSERT_TRUE(exit.ended) << door.Describe();
+    EXPECT_EQ(exit.code, 1) << door.Describe();
+    EXPECT_TRUE(Sent(log.Received()).empty());
+}
+
 // Keys typed and the text the door answers with.
 testing::AssertionResult Walk(DoorProcess& door, const std::vector<std::pair<std::string, std::string>>& steps) {
     for (const auto& [keys, shown] : steps)
