@@ -1,7 +1,8 @@
 // The system log: every explanation the door gives the sysop, and one line for each call at its end
-// (the call history), sent to syslog(3) as "trovander" with facility user, so that `journalctl -t
+// (the call history), sent in syslog(3)'s form as "trovander" with facility user, so that `journalctl -t
 // trovander` or /var/log/syslog says why even where standard error is the caller's line and is kept
-// quiet. A machine with no logger running loses the message and nothing else.
+// quiet. A machine with no logger running, or one that has stopped reading, loses the message and
+// nothing else: the door never waits for it.
 #pragma once
 
 #include <string>
