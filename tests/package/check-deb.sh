@@ -26,6 +26,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 # lrzsz for the transfers, and the libraries the programs link, found by dpkg-shlibdeps.
 depends=$(field Depends)
+# A manual reader, for `man trovander` on a machine without one.
+[ "$(field Recommends)" = man-db ] || fail "Recommends is not man-db: $(field Recommends)"
 for package in lrzsz libc6 libncursesw6 libstdc++6; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
