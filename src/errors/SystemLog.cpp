@@ -8,8 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
+#include "base/Clock.h"
 #include "base/Cp437.h"
 #include "errors/ErrorTrap.h"
 
@@ -20,14 +20,12 @@ constexpr const char* kLogSocket = "/dev/log";
 
 // "<PRI>Mmm dd hh:mm:ss trovander[PID]: text", the form syslog(3) gives a message, facility user.
 std::string Datagram(int priority, const std::string& text) {
-    time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
+    const ClockTime now = TheClock().Now();
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char stamp[32];
-    snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", kMonths[local.tm_mon % 12], local.tm_mday,
-             local.tm_hour, local.tm_min, local.tm_sec);
+    snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", kMonths[(now.month + 11) % 12], now.day, now.hour,
+             now.minute, now.second);
     return "<" + std::to_string(LOG_USER | priority) + ">" + stamp + " trovander[" + std::to_string(getpid()) +
            "]: " + text;
 }

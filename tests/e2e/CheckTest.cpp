@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-    int code = -1;
-    std::string out, err;
-};
-
 // How the check is started: the environment's changes, the program, the user.
 struct CheckStart {
     std::string env;                // "NAME=value ..." put before the program
@@ -33,7 +28,7 @@ struct CheckStart {
 
 // The check run in the node's folder, with no terminal: stdin from /dev/null, stdout and stderr read,
 // stderr kept outside the node so that its listing stays as it was.
-Ran RunCheck(const Node& node, const CheckStart& start, const TempDir& outside) {
+ShellRun RunCheck(const Node& node, const CheckStart& start, const TempDir& outside) {
     std::string program = start.program;
     std::string runAs;
     if (start.asNobody && geteuid() == 0) {
@@ -43,15 +38,7 @@ Ran RunCheck(const Node& node, const CheckStart& start, const TempDir& outside) 
     std::string err = outside.Path("check-stderr.log");
     std::string command = "cd '" + node.dir.path + "' && exec setsid -w env " + start.env + " " + runAs + "'" + program +
                           "' --check trovd.cfg </dev/null 2>'" + err + "'";
-    Ran run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-    int status = pclose(pipe);
-    if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
-    run.err = ReadFile(err);
-    return run;
+    return RunShell(command, err);
 }
 
 // Every name in the folder (and below), its kind, mode and bytes.
@@ -71,7 +58,7 @@ TEST(Check, GoodNodeIsReportedServableAndLeftAsItWas) {
     node.Write();
     TempDir outside;
     auto before = Snapshot(node.dir.path);
-    Ran run = RunCheck(node, {}, outside);
+    ShellRun run = RunCheck(node, {}, outside);
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_NE(run.out.find("ok: the drop file DOOR.SYS: a DOOR.SYS for the caller ADA CALLER, 60 minutes granted"),
               std::string::npos)
@@ -178,7 +165,7 @@ TEST(Check, EachFaultIsNamedWithItsFile) {
         if (size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, fs::canonical(node.dir.path).string());
         TempDir outside;
         auto before = Snapshot(node.dir.path);
-        Ran run = RunCheck(node, start, outside);
+        ShellRun run = RunCheck(node, start, outside);
         EXPECT_EQ(run.code, fault.code) << run.out << run.err;
         EXPECT_NE(("\n" + run.out).find("\n" + line), std::string::npos) << run.out;
         std::string verdict = fault.code == 0 ? "verdict: a caller could be served (1 warning)"
@@ -203,7 +190,7 @@ TEST(Check, ListLockHeldByAnotherProcessIsNamed) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     auto before = Snapshot(node.dir.path);
-    Ran run = RunCheck(node, {}, outside);
+    ShellRun run = RunCheck(node, {}, outside);
     EXPECT_EQ(run.code, 1) << run.out;
     EXPECT_NE(run.out.find("\nproblem: the caller list trovd.dat is locked by another process: "), std::string::npos)
         << run.out;

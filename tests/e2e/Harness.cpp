@@ -903,6 +903,18 @@ void WriteFile(const std::string& path, std::string_view bytes) {
     if (!file) ADD_FAILURE() << "cannot write " << path;
 }
 
+ShellRun RunShell(const std::string& command, const std::string& stderrPath) {
+    ShellRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+    int status = pclose(pipe);
+    if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
+    if (!stderrPath.empty()) run.err = ReadFile(stderrPath);
+    return run;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return "";

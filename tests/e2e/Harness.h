@@ -254,6 +254,14 @@ struct TempDir {
 // root's own folder, mode 0700). Returns the folder.
 std::string ProgramsForAnyUser(const TempDir& dir);
 
+// A shell command run to its end: its exit code (-1 when it did not exit), what it wrote on standard
+// output, and its standard error as the command sent it to stderrPath (none read when that is empty).
+struct ShellRun {
+    int code = -1;
+    std::string out, err;
+};
+ShellRun RunShell(const std::string& command, const std::string& stderrPath = "");
+
 // Writes the file with exactly these bytes (folders on the way are made); fails the test when it cannot.
 void WriteFile(const std::string& path, std::string_view bytes);
 // The file's bytes; "" when it cannot be read.

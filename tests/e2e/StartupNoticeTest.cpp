@@ -88,15 +88,9 @@ TEST(StartupNotice, HelpAndNoArgumentsPrintTheUsage) {
         SCOPED_TRACE(help ? "--help" : "no arguments");
         std::string command = std::string("cd '") + dir.path + "' && '" + TROVANDER_BIN + "'" +
                               (help ? " --help 2>/dev/null" : " 2>&1 >/dev/null");
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string out;
-        char buffer[256];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        int status = pclose(pipe);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 2);
-        EXPECT_EQ(out,
+        const ShellRun run = RunShell(command);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out,
                   "usage: trovander CONFIGFILE [/N | /%IRQ%] [LOCAL] [CP437 | UTF8]\n"
                   "       trovander --check CONFIGFILE [/N]\n"
                   "       trovander --attach [NODEFOLDER]\n"
@@ -105,24 +99,11 @@ TEST(StartupNotice, HelpAndNoArgumentsPrintTheUsage) {
     }
 }
 
-struct Ran {
-    int code = -1;
-    std::string out, err;
-};
-
 // trovander with these arguments (shell words) in the folder, with nothing on standard input.
-Ran RunIn(const TempDir& dir, const std::string& args) {
+ShellRun RunIn(const TempDir& dir, const std::string& args) {
     std::string command = std::string("cd '") + dir.path + "' && '" + TROVANDER_BIN + "' " + args +
                           " </dev/null 2>e2e-stderr.log";
-    Ran run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-    int status = pclose(pipe);
-    if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
-    run.err = ReadFile(dir.Path("e2e-stderr.log"));
-    return run;
+    return RunShell(command, dir.Path("e2e-stderr.log"));
 }
 
 // A word starting with "--" in the configuration file's place that is no option: the usage on standard
@@ -143,7 +124,7 @@ TEST(StartupNotice, UnknownOptionPrintsTheUsage) {
         Node node;
         node.Write();
         WriteFile(node.Path(c.word), ReadFile(node.Path("trovd.cfg")));
-        Ran run = RunIn(node.dir, c.args);
+        ShellRun run = RunIn(node.dir, c.args);
         EXPECT_EQ(run.code, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, std::string("trovander: unknown option ") + c.word +
@@ -151,7 +132,7 @@ TEST(StartupNotice, UnknownOptionPrintsTheUsage) {
         EXPECT_FALSE(PathExists(node.Path("MARLST.ERR")));
     }
     Node node;
-    Ran run = RunIn(node.dir, "./--check");
+    ShellRun run = RunIn(node.dir, "./--check");
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(ReadFile(node.Path("MARLST.ERR")).starts_with("Marlstone: ERROR #  53  in Line 0"));
     EXPECT_EQ(run.err,

@@ -71,12 +71,9 @@ StartOptions WithDevLog(StartOptions options, const LogSocket& log) {
 bool PrivateDevLog(std::string& why) {
     LogSocket probe;
     std::string command = std::string("'") + WITH_DEV_LOG_BIN + "' '" + probe.path + "' true 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) why.append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const ShellRun run = RunShell(command);
+    why = run.out;
+    return run.code == 0;
 }
 
 #define SKIP_WITHOUT_PRIVATE_DEV_LOG()                                                                   \

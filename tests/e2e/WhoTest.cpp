@@ -21,9 +21,7 @@ namespace {
 constexpr const char* kSocketName = "trovd.sock";
 const std::string kHeader = "NODE  CALLER                    LEFT  SCREEN     SINCE  FOLDER\n";
 
-struct Ran {
-    int code = -1;
-    std::string out, err;
+struct Ran : ShellRun {
     double seconds = 0;
 };
 
@@ -31,16 +29,9 @@ struct Ran {
 Ran Who(const std::string& folder, const std::string& args = "") {
     std::string command = "cd '" + folder + "' && '" + TROVANDER_BIN + "' --who " + args + " </dev/null 2>'" + folder +
                           "/who-stderr.log'";
-    Ran run;
     auto start = std::chrono::steady_clock::now();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-    int status = pclose(pipe);
+    Ran run{RunShell(command, folder + "/who-stderr.log")};
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
-    run.err = ReadFile(folder + "/who-stderr.log");
     unlink((folder + "/who-stderr.log").c_str());
     return run;
 }
