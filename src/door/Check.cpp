@@ -247,15 +247,10 @@ void WrittenFolders(Findings& found, Report& report) {
 
 // Where a program run by name is found, as execvp looks: PATH, or its default.
 std::string OnPath(const std::string& word) {
-    const char* variable = getenv("PATH");
-    std::string search = variable ? variable : "/bin:/usr/bin";
-    for (size_t start = 0; start <= search.size();) {
-        size_t colon = search.find(':', start);
-        if (colon == std::string::npos) colon = search.size();
-        std::string path = (colon > start ? search.substr(start, colon - start) : ".") + "/" + word;
+    for (const std::string& entry : PathEntries("/bin:/usr/bin")) {
+        std::string path = (entry.empty() ? "." : entry) + "/" + word;
         struct stat info {};
         if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && Accessible(path, X_OK)) return path;
-        start = colon + 1;
     }
     return "";
 }

@@ -131,21 +131,27 @@ std::string FindProgram(const std::string& word) {
         return IsProgram(path) ? path : "";
     }
     std::vector<std::string> folders{RunningProgramFolder()};
-    const char* pathVariable = getenv("PATH");
-    std::string search = pathVariable ? pathVariable : kDefaultPath;
-    for (size_t start = 0; start <= search.size();) {
-        size_t colon = search.find(':', start);
-        if (colon == std::string::npos) colon = search.size();
-        // An empty entry would mean the current folder, where callers' files live; it is not searched.
-        if (colon > start) folders.push_back(search.substr(start, colon - start));
-        start = colon + 1;
-    }
+    for (const std::string& entry : PathEntries(kDefaultPath)) folders.push_back(entry);
     for (const std::string& folder : folders) {
+        // An empty entry would mean the current folder, where callers' files live; it is not searched.
         if (folder.empty()) continue;
         std::string path = ResolveDosName(folder + "/" + word);
         if (IsProgram(path)) return path;
     }
     return "";
+}
+
+std::vector<std::string> PathEntries(const char* unset) {
+    const char* variable = getenv("PATH");
+    const std::string search = variable ? variable : unset;
+    std::vector<std::string> entries;
+    for (size_t start = 0; start <= search.size();) {
+        size_t colon = search.find(':', start);
+        if (colon == std::string::npos) colon = search.size();
+        entries.push_back(search.substr(start, colon - start));
+        start = colon + 1;
+    }
+    return entries;
 }
 
 int RunProgram(const std::vector<std::string>& words, const ProgramOptions& options) {

@@ -27,6 +27,9 @@ void RunShell(int timeoutSeconds);
 
 // Where the program named by the first word of a command line would be found ("" when nowhere).
 std::string FindProgram(const std::string& word);
+// The entries of $PATH in order, or of `unset` when it is not set; an empty entry (the current folder to
+// execvp) stays in as "".
+std::vector<std::string> PathEntries(const char* unset);
 
 // The sysop's terminal as a program gets it. Its owner (the console) installs the hand-over: handOver
 // gives the terminal up for a program (handed false when there is none now), takeBack takes it back
