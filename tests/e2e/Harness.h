@@ -64,10 +64,11 @@ constexpr int kColumns = 80;
 // Waits are safety nets for a stuck program, not timings.
 constexpr double kDeadlineSeconds = 15;
 constexpr const char* kStderrLogName = "e2e-stderr.log";
-// A paste of type-ahead: many times what the line and the door hold at once, and small enough to come in
-// well within the two seconds the door spends dropping one, on a loaded machine too (a paste that takes
-// longer is a caller who never stops, and costs a second answer by design).
-constexpr size_t kPasteBytes = 64 * 1024;
+// A paste of type-ahead: eight times what the door's line holds at once, and small enough that the pty
+// takes it in one write, so that all of it has come before the door starts dropping it. One that goes on
+// coming after the door has dropped a burst and asked again is more type-ahead, and costs a second answer
+// by design: a paste the test's own writes let trickle in on a loaded machine would be that.
+constexpr size_t kPasteBytes = 16 * 1024;
 
 enum class LineSetup { Stdio, DeviceAndSysop, Console, Telnet };
 enum class Screen { Caller, Sysop };
