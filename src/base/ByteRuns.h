@@ -1,5 +1,5 @@
-// Runs of bytes in one range, found sixteen at a time where the processor can compare that many at once,
-// and bytes spread into cells.
+// Runs of bytes in one range (and a few codes beside it), found sixteen at a time where the processor
+// can compare that many at once, and bytes spread into cells.
 #pragma once
 
 #include <bit>
@@ -11,23 +11,30 @@
 #include <emmintrin.h>
 #endif
 
-// The first position at or after `from` whose byte lies outside kLow..kHigh (both included); the end
-// when there is none. The range is fixed at compile time, so that its comparison costs nothing to set up
-// (most runs are short: a line, a sequence's parameters).
-template <uint8_t kLow, uint8_t kHigh>
+// The first position at or after `from` whose byte lies outside kLow..kHigh (both included) and is not
+// one of the codes below 32 that kAlsoBelow32 marks (bit n for code n); the end when there is none. The
+// range and the codes are fixed at compile time, so that their comparison costs nothing to set up (most
+// runs are short: a line, a sequence's parameters).
+template <uint8_t kLow, uint8_t kHigh, uint32_t kAlsoBelow32 = 0>
 size_t RangeRunEnd(std::string_view bytes, size_t from) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const size_t size = bytes.size();
+    const auto inside = [](uint8_t b) { return (b >= kLow && b <= kHigh) || (b < 32 && ((kAlsoBelow32 >> b) & 1u)); };
     size_t at = from;
     // Many runs are empty (a control byte follows another): they cost no more than a look at one byte.
-    if (at >= size || data[at] < kLow || data[at] > kHigh) return at;
+    if (at >= size || !inside(data[at])) return at;
 #if defined(__SSE2__)
-    // A byte is in the range when clamping it to the range leaves it as it is.
+    // A byte is in the range when clamping it to the range leaves it as it is; a marked code when it
+    // equals one.
     const auto outsideOf = [](const uint8_t* sixteen) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen));
         __m128i clamped = _mm_max_epu8(v, _mm_set1_epi8(char(kLow)));
         if constexpr (kHigh != 0xFF) clamped = _mm_min_epu8(clamped, _mm_set1_epi8(char(kHigh)));
-        return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(clamped, v))) & 0xFFFFu;
+        __m128i in = _mm_cmpeq_epi8(clamped, v);
+        if constexpr (kAlsoBelow32 != 0)
+            for (int code = 0; code < 32; ++code)
+                if ((kAlsoBelow32 >> code) & 1u) in = _mm_or_si128(in, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(code))));
+        return ~unsigned(_mm_movemask_epi8(in)) & 0xFFFFu;
     };
     for (; at + 16 <= size; at += 16)
         if (const unsigned outside = outsideOf(data + at); outside != 0) return at + size_t(std::countr_zero(outside));
@@ -38,7 +45,7 @@ size_t RangeRunEnd(std::string_view bytes, size_t from) {
         return outside != 0 ? last + size_t(std::countr_zero(outside)) : size;
     }
 #endif
-    while (at < size && data[at] >= kLow && data[at] <= kHigh) ++at;
+    while (at < size && inside(data[at])) ++at;
     return at;
 }
 

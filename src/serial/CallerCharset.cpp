@@ -17,9 +17,10 @@ constexpr uint8_t kEsc = 27;
 
 // The line controls the door sends itself (NUL ends each line of a shown file, FF clears a screen
 // without ANSI, TAB moves to a tab stop as on a CP437 terminal). Every other low code is a glyph.
-constexpr bool IsLineControl(uint8_t b) {
-    return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13;
-}
+// ESC goes over as it is too, with the sequence after it: the codes below 32 that stay bytes, bit n for
+// code n.
+constexpr uint32_t kPassedControls =
+    1u << 0 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 12 | 1u << 13 | 1u << kEsc;
 
 // Each glyph's UTF-8 form (at most three bytes for a code page's characters), made once.
 struct GlyphBytes {
@@ -64,19 +65,16 @@ CallerCharset CallerCharsetInUse() { return inUse; }
 
 void EncodeUtf8(std::string_view composed, std::string& out) {
     const GlyphBytes& glyphs = Glyphs();
-    out.reserve(out.size() + composed.size() + composed.size() / 2);
     for (size_t i = 0; i < composed.size();) {
-        // Printable ASCII goes over as it is, a run at a time: plain text, and every byte of an escape
-        // sequence after its ESC.
-        const size_t end = RangeRunEnd<0x20, 0x7E>(composed, i);
+        // What goes over as it is, a run at a time: printable ASCII (plain text, and every byte of an
+        // escape sequence after its ESC), the line controls and ESC. A page of ASCII text is one run a
+        // line, copied once.
+        const size_t end = RangeRunEnd<0x20, 0x7E, kPassedControls>(composed, i);
         out.append(composed.data() + i, end - i);
         if (end == composed.size()) return;
-        i = end + 1;
         const auto b = uint8_t(composed[end]);
-        if (b == kEsc || IsLineControl(b))
-            out += char(b);
-        else
-            out.append(glyphs.of[b].bytes, glyphs.of[b].size);
+        out.append(glyphs.of[b].bytes, glyphs.of[b].size);
+        i = end + 1;
     }
 }
 

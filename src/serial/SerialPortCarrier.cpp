@@ -8,7 +8,6 @@
 
 #include <cerrno>
 
-#include "base/Monotonic.h"
 #include "serial/LineSignals.h"
 #include "serial/SerialPortParts.h"
 
@@ -51,12 +50,9 @@ bool Down(bool eager) {
     if (LineSignals::Received() != 0) line.down = true;
     if (line.down) return true;
     if (!eager && line.count > kLowWater) return false;
-    // The input wait's poll looked at both descriptors: until kFreshLookNs after it, it serves as this
-    // look (the door answering a key and composing its reply). Line signals and the modem's carrier
-    // are still looked at below, and a write to a line that has gone fails and is seen there.
-    const bool waited = line.waitedAtNs != 0 && MonotonicNs() - line.waitedAtNs < kFreshLookNs;
-    if (!waited) {
-        line.waitedAtNs = 0;
+    // The input wait's poll looked at both descriptors: while it is the line's latest news it serves as
+    // this look (Line::waitLook). Line signals and the modem's carrier are still looked at below.
+    if (!line.waitLook) {
         pollfd p[2];
         const int count = LookFds(p);
         if (poll(p, nfds_t(count), 0) > 0) TakeLook(p, count, eager);
@@ -72,7 +68,6 @@ bool Down(bool eager) {
     }
     // With the buffer full, Fill leaves the rest of the input unread, and a hang-up behind it unseen.
     if (!line.down && line.count >= kBufferSize && HungUp(line.inFd, POLLRDHUP)) line.down = true;
-    if (!line.down) line.lookedAtNs = MonotonicNs();
     return line.down;
 }
 
@@ -86,7 +81,7 @@ int LineWaitFds(pollfd* fds) { return line.open && line.inFd >= 0 ? LookFds(fds)
 void LineWaited(const pollfd* fds, int count) {
     if (!line.open || line.down || count == 0) return;
     TakeLook(fds, count, false);
-    if (!line.down) line.waitedAtNs = MonotonicNs();
+    line.waitLook = !line.down;
 }
 
 // A poll() waiting on the line must wake at once.

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "base/Monotonic.h"
 #include "base/WaysOut.h"
 #include "serial/SerialPortParts.h"
 #include "serial/TelnetCodec.h"
@@ -73,14 +72,15 @@ size_t ReadSome(size_t room, bool store) {
 size_t Fill(bool eager, bool readable, short events) {
     if (!line.open || line.inFd < 0 || line.down) return 0;
     if (!eager && line.count > kLowWater) return 0;
-    if (!eager && !readable && line.drainedAtNs != 0) {
-        bool fresh = MonotonicNs() - line.drainedAtNs < kFreshLookNs;
-        line.drainedAtNs = 0;
-        if (fresh) return 0;
+    if (!eager && !readable && line.drained) {
+        line.drained = false;
+        return 0;
     }
+    line.drained = false;
     size_t taken = 0;
     for (int reads = 0; line.count < kBufferSize && reads < kReadsAtOneLook; ++reads) {
         if (!readable) {
+            line.waitLook = false;  // a newer look, of the input alone
             pollfd p{line.inFd, POLLIN | POLLRDHUP, 0};
             int ready = poll(&p, 1, 0);
             if (ready < 0 && errno == EINTR) continue;
@@ -99,7 +99,7 @@ size_t Fill(bool eager, bool readable, short events) {
         if (got < room) {
             // All there was is in; a hang-up that came with it is the line's end.
             if (events & (POLLHUP | POLLRDHUP)) line.down = true;
-            line.drainedAtNs = MonotonicNs();
+            line.drained = true;
             return taken;
         }
     }
@@ -111,6 +111,7 @@ void FlushInput() {
     Flush();
     line.head = 0;
     line.count = 0;
+    line.drained = false;
     if (isatty(line.inFd)) {
         tcflush(line.inFd, TCIFLUSH);
         return;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "base/Monotonic.h"
 #include "base/WaysOut.h"
 #include "serial/CallerCharset.h"
 #include "serial/LineSignals.h"
@@ -114,19 +113,33 @@ void SendTelnetCommands() {
 }
 
 // Writes the held-back output, in order, waiting while the caller's XOFF or a full line holds it. A line
-// found down drops what is left; armed, that is the carrier-lost event. lookedAt: the input loop's own
-// look at the line, just made, serves for the first piece.
+// found down drops what is left; armed, that is the carrier-lost event. lookedAt: the input loop's read,
+// for which the wait's look at the line, while it is the latest (Line::waitLook), serves for the first
+// piece.
 void WriteOutput(bool mayThrow, bool lookedAt) {
     if (line.open && line.telnet) SendTelnetCommands();
     if (!line.open || line.output.empty()) return;
-    // Taken out of the line: what is queued while this waits (the session's last words) is the next write's.
-    const std::string text = std::move(line.output);
-    line.output.clear();
+    // Taken out of the line: what is queued while this waits (the session's last words) is the next
+    // write's. The two buffers trade places and keep their room, so a page costs no allocation; a write
+    // made while this one waits (the session's last words) takes a string of its own.
+    std::string ownText;
+    const bool nested = line.sendingBusy;
+    std::string& text = nested ? ownText : line.sending;
+    text.swap(line.output);
+    struct Sent {
+        std::string& text;
+        bool nested;
+        ~Sent() {
+            text.clear();
+            if (!nested) line.sendingBusy = false;
+        }
+    } sentGuard{text, nested};
+    line.sendingBusy = true;
     NonBlockingWrites nonBlocking;
     size_t sent = 0;
     // The line is looked at (input, hang-up, the modem's carrier) before each piece goes out.
-    bool lookAtLine = !(lookedAt && line.lookedAtNs != 0 && MonotonicNs() - line.lookedAtNs < kFreshLookNs);
-    line.lookedAtNs = 0;
+    bool lookAtLine = !(lookedAt && line.waitLook);
+    line.waitLook = false;
     while (sent < text.size()) {
         if (lookAtLine || LineSignals::Received() != 0 || line.down) {
             if (Down()) {
@@ -178,7 +191,8 @@ void Queue(std::string_view composed) {
     if (!line.open) return;
     // The caller's character set first, then the line's framing of the bytes that result.
     if (line.telnet) {
-        std::string charset;
+        std::string& charset = line.charsetScratch;
+        charset.clear();
         AppendCallerBytes(composed, charset);
         Telnet::AppendEscaped(charset, line.output);
     } else {
@@ -187,7 +201,13 @@ void Queue(std::string_view composed) {
     if (line.output.size() >= kOutputBuffer) WriteOutput(true);
 }
 
-void Flush() { WriteOutput(true); }
+// The door is about to wait, or to hand the line to a program: what the line does next is news.
+void Flush() {
+    line.waitLook = false;
+    WriteOutput(true);
+}
+
+size_t QueueRoom() { return line.output.size() < kOutputBuffer ? kOutputBuffer - line.output.size() : 0; }
 
 void SendString(const std::string& composed) {
     Queue(composed);

@@ -16,12 +16,6 @@ namespace SerialPort {
 
 constexpr size_t kBufferSize = 2048;
 
-// A read that took less than it could have emptied the kernel's queue. The next unhurried Fill within
-// this long takes that look as its own instead of asking again (a look at an empty tty makes the kernel
-// finish its pending input work first, and the input loop looks at the line twice a turn); a byte that
-// came since is taken at the next look, a turn later.
-constexpr int64_t kFreshLookNs = 1000000;
-
 // Below this many buffered bytes the descriptor is read again while the caller's bytes are being taken
 // one by one; above it the buffer serves them without a look at the kernel, so that a caller who sends
 // faster than the door reads costs one read for many bytes, not one for each.
@@ -52,12 +46,24 @@ struct Line {
     uint8_t buffer[kBufferSize];
     size_t head = 0;
     size_t count = 0;
-    int64_t drainedAtNs = 0;  // when a read last emptied the kernel's queue (see kFreshLookNs)
-    int64_t lookedAtNs = 0;   // when the last whole look at the line found it up
-    int64_t waitedAtNs = 0;   // when the input wait's poll, a look of its own, last found it up
+    // The last read emptied the kernel's queue: the next unhurried Fill takes that read as its look
+    // instead of asking again (the input loop's read right after the wait's); a byte that came since is
+    // the next look's, which comes at once when nothing is buffered (the wait's poll).
+    bool drained = false;
+    // The input wait's poll found the line up and took in what it held. Until the line is next looked
+    // at, written to or handed on, that look is the line's latest news: it serves the carrier test of
+    // the turns that follow it and the look before the first piece of the answer written to the caller,
+    // so that a key and its answer cost one poll, one read and one write. A hang-up in the meantime is
+    // seen by that write or by the next wait's poll, which comes at once.
+    bool waitLook = false;
     // What the door has composed for the caller and not yet written: it goes out in one write when the
     // door next reads, waits, hands the line to a program or ends, or when it has grown to kOutputBuffer.
     std::string output;
+    // The output being written (WriteOutput), and whether a write is under way with it; the caller's
+    // character set's form of a text before telnet frames it. Both keep their room from page to page.
+    std::string sending;
+    bool sendingBusy = false;
+    std::string charsetScratch;
     // How output is written without ever blocking (see OpenWriteSide): outFd itself, or a description of
     // the door's own, closed with the line.
     int writeFd = -1;

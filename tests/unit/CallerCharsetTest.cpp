@@ -58,6 +58,26 @@ TEST(CallerCharset, EscapeSequencesPassWhole) {
     EXPECT_EQ(out, "\x1b[1;33mA\xE2\x98\xBA");
 }
 
+// Every byte's form is its own, so a text sent whole is the same as its bytes sent one at a time, however
+// its runs of ASCII, controls and glyphs fall about the sixteen-byte steps the runs are found in.
+TEST(CallerCharset, MixedRunsAsWhenSentAByteAtATime) {
+    const std::string line = std::string("A help line of text") + std::string("\0\r\n", 3);
+    const std::string pieces[] = {
+        line + line + line,
+        std::string(33, 'x') + "\x1b[1;37;40m" + std::string(15, 'y') + "\xC4\xC4" + line,
+        std::string("\t\a\b\f") + std::string(17, 'z') + "\x01" + std::string(16, '-') + "\x7F\x1F",
+        std::string(31, '=') + "\xDB" + std::string(1, '\0') + "\x0B\x0E" + std::string(40, 'q') + "\x1b",
+    };
+    for (const std::string& whole : pieces) {
+        for (size_t from = 0; from < 17; ++from) {
+            const std::string text = whole.substr(from);
+            std::string oneByOne;
+            for (char c : text) EncodeUtf8(std::string_view(&c, 1), oneByOne);
+            ASSERT_EQ(Encoded(text), oneByOne) << from;
+        }
+    }
+}
+
 TEST(CommandLine, CharsetWords) {
     struct Case {
         const char* line;

@@ -155,6 +155,38 @@ TEST_F(SocketLine, PeerGoneThrowsOnlyWhileArmed) {
     }
 }
 
+// The input loop's turn: the wait's poll is the turn's one look at the line. The carrier test after it,
+// the read of the key it brought and the first piece of the answer make no look of their own, however
+// long the answer took to compose; what came since is the next wait's, and a caller gone meanwhile is
+// found by the answer's write.
+void WaitsLook() {
+    pollfd fds[2];
+    const int count = SerialPort::LineWaitFds(fds);
+    ASSERT_GE(poll(fds, nfds_t(count), 1000), 0);
+    SerialPort::LineWaited(fds, count);
+}
+
+TEST_F(SocketLine, TheWaitsPollIsTheTurnsOneLookAtTheLine) {
+    SerialPort::ArmCarrierEvent(true);
+    WriteAll(caller, "\r");
+    WaitsLook();
+    WriteAll(caller, "x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // composing the answer
+    EXPECT_EQ(SerialPort::CarrierLost(), 0);
+    EXPECT_EQ(SerialPort::ReadByte(), '\r');
+    EXPECT_EQ(SerialPort::CarrierLost(), 0);
+    SerialPort::Queue("the answer");
+    EXPECT_FALSE(SerialPort::BufferedInput());  // writes; the caller's next byte is the wait's to find
+    EXPECT_EQ(ReadExactly(caller, 10), "the answer");
+    WaitsLook();
+    EXPECT_EQ(SerialPort::ReadByte(), 'x');
+
+    close(caller);
+    caller = -1;
+    SerialPort::Queue("gone");
+    EXPECT_THROW(SerialPort::BufferedInput(), CarrierLostEvent);
+}
+
 TEST_F(SocketLine, LiveLineNeverThrows) {
     SerialPort::ArmCarrierEvent(true);
     EXPECT_EQ(SerialPort::CarrierLost(), 0);
