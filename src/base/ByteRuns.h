@@ -6,9 +6,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if defined(__SSE2__)
+namespace ByteRunsParts {
+// Each byte of v that equals one of the codes kMarked marks (bit n for code n) as 0xFF, the others 0.
+template <uint32_t kMarked, int... kCodes>
+__m128i MarkedCodesOf(__m128i v, std::integer_sequence<int, kCodes...>) {
+    __m128i marked = _mm_setzero_si128();
+    ((marked = ((kMarked >> kCodes) & 1u) != 0 ? _mm_or_si128(marked, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(kCodes))))
+                                               : marked),
+     ...);
+    return marked;
+}
+template <uint32_t kMarked>
+__m128i MarkedCodes(__m128i v) {
+    return MarkedCodesOf<kMarked>(v, std::make_integer_sequence<int, 32>{});
+}
+}  // namespace ByteRunsParts
 #endif
 
 // The first position at or after `from` whose byte lies outside kLow..kHigh (both included) and is not
@@ -25,16 +44,15 @@ size_t RangeRunEnd(std::string_view bytes, size_t from) {
     if (at >= size || !inside(data[at])) return at;
 #if defined(__SSE2__)
     // A byte is in the range when clamping it to the range leaves it as it is; a marked code when it
-    // equals one.
+    // equals one, which is looked at only where a byte outside the range was found.
     const auto outsideOf = [](const uint8_t* sixteen) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen));
         __m128i clamped = _mm_max_epu8(v, _mm_set1_epi8(char(kLow)));
         if constexpr (kHigh != 0xFF) clamped = _mm_min_epu8(clamped, _mm_set1_epi8(char(kHigh)));
-        __m128i in = _mm_cmpeq_epi8(clamped, v);
+        unsigned outside = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(clamped, v))) & 0xFFFFu;
         if constexpr (kAlsoBelow32 != 0)
-            for (int code = 0; code < 32; ++code)
-                if ((kAlsoBelow32 >> code) & 1u) in = _mm_or_si128(in, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(code))));
-        return ~unsigned(_mm_movemask_epi8(in)) & 0xFFFFu;
+            if (outside != 0) outside &= ~unsigned(_mm_movemask_epi8(ByteRunsParts::MarkedCodes<kAlsoBelow32>(v)));
+        return outside;
     };
     for (; at + 16 <= size; at += 16)
         if (const unsigned outside = outsideOf(data + at); outside != 0) return at + size_t(std::countr_zero(outside));
