@@ -70,8 +70,9 @@ bool CarrierEventArmed();
 int InputFd();
 int OutputFd();
 // The line's descriptors for that poll() (at most two; none when the line is closed), and what it found
-// there: the caller's bytes are taken in and a hang-up is seen, and the next carrier test, right after
-// the wait, takes that as its look at the line instead of making one of its own.
+// there: the caller's bytes are taken in and a hang-up is seen, and until the line is next looked at,
+// written to or flushed, the carrier test and the look before the answer's first write take that as
+// their look at the line instead of making one of their own.
 int LineWaitFds(pollfd* fds);
 void LineWaited(const pollfd* fds, int count);
 bool BufferedInput();
