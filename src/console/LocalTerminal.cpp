@@ -94,7 +94,6 @@ bool StartOn(const char* type) {
     nodelay(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
-    idlok(stdscr, TRUE);  // lets the terminal scroll the text window instead of repainting it
     RendererStart();
     SetDeferredWork({.dueMs = LocalTerminalDrawDueMs, .run = LocalTerminalFlush});
     SetTerminalHandover({.handOver = HandToProgram, .takeBack = LocalTerminalResume});
@@ -146,6 +145,7 @@ bool LocalTerminalStartOn(int inFd, int outFd, const char* type) {
 void LocalTerminalStop() {
     if (!localTerminal.active) return;
     LocalTerminalFlush();
+    RendererStop();
     localTerminal.active = false;
     if (!localTerminal.suspended) endwin();
     localTerminal.suspended = false;
@@ -176,6 +176,7 @@ bool LocalTerminalActive() { return localTerminal.active && !localTerminal.gone;
 void LocalTerminalSuspend() {
     if (!localTerminal.active || localTerminal.suspended) return;
     LocalTerminalFlush();
+    RendererStop();
     def_prog_mode();
     endwin();
     // An attached console's foreground belongs to the sysop's own login session, never the door's.

@@ -34,6 +34,8 @@ bool LocalTerminalReadable();
 
 // The renderer's side of taking the terminal, of taking it back from a program, and of a resize.
 void RendererStart();
+// Before ncurses gives the terminal up (handed over or given back): the cursor shown again.
+void RendererStop();
 void RedrawAfterHandOver();
 void RedrawAfterResize();
 // The keyboard's side of taking the terminal: both forms of the cursor keys known.
