@@ -15,6 +15,8 @@
 #include "console/LocalTerminalParts.h"
 #include "base/Monotonic.h"
 
+#include <ncursesw/term.h>
+
 namespace {
 
 // How a cell is shown: the terminal's colours (-1: its default, taken to be white on black) and three
@@ -66,15 +68,35 @@ int64_t MonotonicNowMs() { return MonotonicNs() / 1000000; }
 // PC colour numbers (blue = 1, red = 4) to the terminal's (red = 1, blue = 4).
 constexpr int8_t kPcToTerminal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// A sequence as the terminal is sent it: its padding taken out or made into pad characters by tputs, as
+// the terminal's description asks.
+std::string* padded = nullptr;
+int AppendPadded(int ch) {
+    *padded += char(ch);
+    return ch;
+}
+void AppendSequence(std::string& out, const char* sequence) {
+    if (!sequence) return;
+    padded = &out;
+    tputs(sequence, 1, AppendPadded);
+    padded = nullptr;
+}
+
 std::string Capability(const char* name) {
     const char* value = tigetstr(name);
     return value && value != reinterpret_cast<const char*>(-1) ? value : "";
 }
 
+std::string Sent(const std::string& sequence) {
+    std::string out;
+    AppendSequence(out, sequence.c_str());
+    return out;
+}
+
 std::string Parameterised(const std::string& capability, int value) {
     if (capability.empty()) return "";
     const char* text = tiparm(capability.c_str(), value);
-    return text ? text : "";
+    return text ? Sent(text) : "";
 }
 
 std::string Utf8(char32_t ch) {
@@ -121,13 +143,13 @@ Pen PenOf(uint8_t attr, bool colours, bool brightColours, int noColourVideo) {
 void ReadSequences() {
     Sequences& s = renderer.seq;
     s = Sequences{};
-    s.clear = Capability("clear");
-    s.sgr0 = Capability("sgr0");
-    s.bold = Capability("bold");
-    s.blink = Capability("blink");
-    s.reverse = Capability("rev");
-    s.civis = Capability("civis");
-    s.cnorm = Capability("cnorm");
+    s.clear = Sent(Capability("clear"));
+    s.sgr0 = Sent(Capability("sgr0"));
+    s.bold = Sent(Capability("bold"));
+    s.blink = Sent(Capability("blink"));
+    s.reverse = Sent(Capability("rev"));
+    s.civis = Sent(Capability("civis"));
+    s.cnorm = Sent(Capability("cnorm"));
     const char* cup = tigetstr("cup");
     s.cup = cup && cup != reinterpret_cast<const char*>(-1) ? cup : nullptr;
     s.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
@@ -153,14 +175,13 @@ void SetPen(const Pen& want) {
     Pen& pen = renderer.pen;
     if (renderer.penKnown && pen == want) return;
     const Sequences& s = renderer.seq;
-    const bool sameAttributes =
-        pen.bold == want.bold && pen.blink == want.blink && pen.reverse == want.reverse;
-    if (!renderer.penKnown || !sameAttributes || want.fg < 0) {
-        ResetPen();
-        if (want.bold) renderer.out += s.bold;
-        if (want.blink) renderer.out += s.blink;
-        if (want.reverse) renderer.out += s.reverse;
-    }
+    // Attributes and colours are turned off together, by the one sequence that can.
+    const bool turnOff = (pen.bold && !want.bold) || (pen.blink && !want.blink) || (pen.reverse && !want.reverse) ||
+                         (pen.fg >= 0 && want.fg < 0);
+    if (!renderer.penKnown || turnOff) ResetPen();
+    if (want.bold && !pen.bold) renderer.out += s.bold;
+    if (want.blink && !pen.blink) renderer.out += s.blink;
+    if (want.reverse && !pen.reverse) renderer.out += s.reverse;
     if (want.fg >= 0 && (pen.fg != want.fg || pen.bg != want.bg)) {
         renderer.out += s.setaf[want.fg];
         renderer.out += s.setab[want.bg];
@@ -172,8 +193,7 @@ void MoveTo(int row, int column) {
     if (renderer.atRow == row && renderer.atColumn == column) return;
     if (!renderer.seq.cup) return;
     if (renderer.seq.moveResetsPen && !renderer.pen.Plain()) ResetPen();
-    const char* move = tiparm(renderer.seq.cup, row, column);
-    if (move) renderer.out += move;
+    AppendSequence(renderer.out, tiparm(renderer.seq.cup, row, column));
     renderer.atRow = row;
     renderer.atColumn = column;
 }
