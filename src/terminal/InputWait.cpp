@@ -1,9 +1,11 @@
-// How long the input loop may sleep. With a sysop screen the status clock is due every second; with
-// none, nothing in the loop can change before the next moment something is due: the call's time-out,
-// the inactivity limit, or the caller's time running out. The line re-check is no moment to wake for:
-// the wait watches the line itself and wakes when it hangs up (a modem line whose carrier drops is hung
-// up by its driver), and the re-check, which closes nothing, is made by the turns that fall in its
-// windows.
+// How long the input loop may sleep: until the next moment something in the loop can change. That is
+// the call's time-out, the inactivity limit, or the caller's time running out; and with a sysop screen
+// or a console attached, the next moment the status rows would show something new: the clock's next
+// minute (the minutes used and left are counted by the minute, so they change with it), or while the
+// key help is up, the loop's next status draw, which puts the caller rows back. The line re-check is no
+// moment to wake for: the wait watches the line itself and wakes when it hangs up (a modem line whose
+// carrier drops is hung up by its driver), and the re-check, which closes nothing, is made by the turns
+// that fall in its windows. A put-off draw of the sysop's screen is the clock's poll's own to wake for.
 #include <algorithm>
 
 #include "base/Clock.h"
@@ -11,6 +13,7 @@
 #include "console/LocalTerminal.h"
 #include "terminal/InputWait.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/TerminalState.h"
 #include "terminal/TimeAccount.h"
 
 namespace {
@@ -20,11 +23,20 @@ namespace {
 constexpr int kMarginMs = 5;
 // Even with nothing due, the door looks at itself once an hour.
 constexpr int32_t kLongestWaitSeconds = 3600;
+// The loop's status draws (ReadInput): the times every 30 seconds of the clock, the whole rows every 181.
+constexpr int32_t kTimesStep = 30;
+constexpr int32_t kWholeStep = 181;
+
+// Seconds from now to the second in which the status rows next change.
+int32_t StatusDueSeconds(int32_t now) {
+    int32_t due = 60 - now % 60;
+    if (terminal.statusHelpShown) due = std::min({due, kTimesStep - now % kTimesStep, kWholeStep - now % kWholeStep});
+    return due;
+}
 
 }  // namespace
 
 int InputWaitMs(int32_t callStart, int32_t timeoutSeconds) {
-    if (LocalTerminalActive() || ConsoleAttached()) return MsToNextSecond();
     const int32_t now = TimeOfDaySeconds();
     // Seconds from now to the second in which the next turn must run.
     int32_t due = kLongestWaitSeconds;
@@ -35,7 +47,8 @@ int InputWaitMs(int32_t callStart, int32_t timeoutSeconds) {
     // The time left falls by at most a minute each minute: below 2 no sooner than at the start of the
     // minute (minutesLeft - 1) minutes on.
     if (time.minutesLeft >= 2) due = std::min(due, (time.minutesLeft - 1) * 60 - now % 60);
-    if (due <= 1) return MsToNextSecond();
+    if (LocalTerminalActive() || ConsoleAttached()) due = std::min(due, StatusDueSeconds(now));
+    if (due < 1) due = 1;
     return (due - 1) * 1000 + MsToNextSecond() + kMarginMs;
 }
 

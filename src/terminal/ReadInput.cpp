@@ -118,8 +118,8 @@ std::string ReadInput(const ReadInputOptions& options) {
         const int32_t limit = options.timeoutSeconds < 0 ? -options.timeoutSeconds : options.timeoutSeconds;
         int32_t previousTurn = start;
         for (;;) {
-            // Without a sysop screen the loop may have slept through the clock's moments: it catches up
-            // on the last of them, which falls in the same minute and so gives the same figures.
+            // The loop sleeps through the clock's moments that would change nothing shown (InputWait.cpp):
+            // it catches up on the last of them, which falls in the same minute and so gives the same figures.
             int32_t now = TimeOfDaySeconds();
             if (now % 30 == 0 || ClockStepCrossed(previousTurn, now, 30))
                 StatusLine(kStatusTimes);

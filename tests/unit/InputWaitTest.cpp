@@ -1,10 +1,12 @@
-// Tests of how long the input loop sleeps without a sysop screen: until the next moment something is
-// due, for each thing that can be due; and of the status clock's catch-up after such a sleep.
+// Tests of how long the input loop sleeps: until the next moment something is due, for each thing that
+// can be due, with and without a sysop screen; and of the status clock's catch-up after such a sleep.
 #include <pty.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "LentTerminal.h"
 #include "SessionFixture.h"
 #include "serial/SerialPort.h"
 #include "terminal/InputWait.h"
@@ -42,6 +44,48 @@ TEST_F(InputWait, SleepsUntilTheNearestDeadline) {
         session.time.minutesLeft = c.minutesLeft;
         ExpectDueIn(InputWaitMs(kNow - c.callStartedAgo, c.timeout), c.due);
     }
+}
+
+// With a sysop screen the wait ends when the status rows would next show something new: the clock's
+// next minute (and the minutes used and left with it), or while the key help is up the loop's next
+// status draw, which takes it away; or sooner, when something else is due.
+TEST_F(InputWait, WithASysopScreenSleepsUntilTheStatusRowsChange) {
+    const struct {
+        const char* what;
+        int hour, minute, second;
+        bool keyHelp;
+        int32_t timeout, idle;
+        int due;
+    } cases[] = {
+        {"the clock's next minute", 10, 0, 17, false, 0, 0, 43},
+        {"a minute's last second", 10, 0, 59, false, 0, 0, 1},
+        {"a minute's first second: the next minute", 10, 1, 0, false, 0, 0, 60},
+        {"the key help: the times drawn at the half minute", 10, 1, 17, true, 0, 0, 13},
+        {"the key help: the whole rows drawn (every 181 s of the day)", 10, 3, 19, true, 0, 0, 1},
+        {"the menu's time-out sooner", 10, 0, 17, false, 10, 0, 11},
+        {"the inactivity limit sooner", 10, 0, 17, false, 0, 290, 11},
+    };
+    // The test's standard output is the sysop's terminal meanwhile: the figures are looked at after.
+    bool active = false;
+    std::vector<int> waits;
+    {
+        LentTerminal lent;
+        LocalTerminalStart();
+        active = lent.master >= 0 && LocalTerminalActive();
+        for (const auto& c : cases) {
+            clock.clock.Set(c.hour, c.minute, c.second);
+            terminal.statusHelpShown = c.keyHelp;
+            const int32_t now = TimeOfDaySeconds();
+            session.time.lastActivity = now - c.idle;
+            waits.push_back(InputWaitMs(now - c.idle, c.timeout));
+        }
+    }
+    ASSERT_TRUE(active);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        ExpectDueIn(waits[i], cases[i].due);
+    }
+    terminal.statusHelpShown = false;
 }
 
 // The line re-check closes nothing and the wait watches the line itself: no line wakes for it, neither
