@@ -6,6 +6,8 @@
 #include <termios.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -360,6 +362,41 @@ TEST(SysopConsole, TimeTakenAwayEndsTheSession) {
     EXPECT_NE(door.Raw().find("Sorry, but your time has expired!\x1b[0m\a"), std::string::npos);
     EXPECT_EQ(door.Row(19), std::string(24, ' ') + "Thank you for using Trovander") << door.Dump();
     ExpectDoorSysBack(node, {{4, "7"}, {19, "0"}});
+}
+
+// The sleeps the door has woken from (or is in): its threads' voluntary context switches.
+long DoorSleeps(DoorProcess& door) {
+    long sleeps = 0;
+    for (pid_t p : door.SessionProcesses()) {
+        const std::string proc = "/proc/" + std::to_string(p);
+        if (ReadFile(proc + "/comm") != "trovander\n") continue;
+        for (const auto& task : std::filesystem::directory_iterator(proc + "/task")) {
+            const std::string status = ReadFile(task.path().string() + "/status");
+            const size_t at = status.find("voluntary_ctxt_switches:");
+            if (at != std::string::npos) sleeps += std::atol(status.c_str() + at + 24);
+        }
+    }
+    return sleeps;
+}
+
+// Idle at the menu, the door sleeps until its status clock of hours and minutes next changes, and
+// shows the new minute then; it does not wake every second on the way.
+TEST(SysopConsole, StatusClockMovesToTheNextMinuteWhileTheDoorSleeps) {
+    Node node;
+    WriteNode7(node);
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(SysopOptions(node, {.clock = "@2026-12-21 10:30:55"})));
+    ASSERT_TRUE(ReachMenuOnBoth(door));
+    auto clockShown = [&] { return door.FullRow(25, Screen::Sysop).substr(74, 5); };
+    ASSERT_EQ(clockShown(), "10:30") << door.Dump(Screen::Sysop);
+    EXPECT_EQ(door.FullRow(25, Screen::Sysop).substr(59, 14), "HOME=Help   60");
+    const long asleep = DoorSleeps(door);
+    ASSERT_TRUE(door.WaitUntil([&] { return clockShown() == "10:31"; }, "the clock at 10:31")) << door.Dump(Screen::Sysop);
+    // One wake-up at the minute (two if the door had not gone to sleep yet when it was first looked at).
+    EXPECT_LE(DoorSleeps(door) - asleep, 2);
+    EXPECT_EQ(door.FullRow(25, Screen::Sysop).substr(59, 14), "HOME=Help   59");  // the time left with it
+    ASSERT_TRUE(door.Send("c"));
+    EXPECT_TRUE(door.ExitsWith(0));
 }
 
 // Under a clock sixty times as fast, the intro's pause waits out the limit in seconds. On the way the
