@@ -1,5 +1,6 @@
-// The local renderer: the local screen's grid drawn on the sysop's terminal with ncursesw (CP437 as
-// Unicode, PC colours on the terminal's 8 or 16), a frame at a time when most of it changes.
+// The local renderer: the local screen's grid drawn on the sysop's terminal in the sequences of its
+// terminfo entry (CP437 as Unicode, PC colours on the terminal's 8 or 16), each frame in one write, and a
+// frame at a time when most of it changes.
 #pragma once
 
 // Draw the grid on the terminal (no-op when headless). A change is drawn at once, except that a change of
