@@ -281,14 +281,14 @@ std::string CrLf(const std::vector<std::string>& lines) {
 std::string MakeNode(const std::string& folder, const NodeFiles& files) {
     mkdir(folder.c_str(), 0755);
     const std::vector<std::string> doorSys = {
-        "COM1:", "38400", "8", "1", "38400", "Y", "N", "N", "N", "ADA CALLER", "RIVERTON, WY", "307-555-0100",
+        "COM1:", "38400", "8", "1", "38400", "Y", "N", "N", "N", files.callerName, "RIVERTON, WY", "307-555-0100",
         "307-555-0101", "SECRET", "20", "42", "12/20/26", "3600", "60", "GR", "24", "N", "1,2,3", "1",
         "12/31/27", "17", "Z", "3", "12", "0", "2000", "01/02/70", "C:\\BBS\\MAIN\\", "C:\\BBS\\GEN\\",
         "SAM SYSOP", "ADA", "00:00", "Y", "N", "Y", "7", "0", "12/20/26", "10:00", "09:00", "99", "0", "120",
         "4096", "", "3", "5",
     };
     WriteFile(folder + "/trovd.cfg",
-              CrLf({"DOOR.SYS", "Sample BBS", "Sam", "Sysop", "caller.rec", "special.zip", "30", "trovd.bbs"}));
+              CrLf({"DOOR.SYS", "Sample BBS", "Sam", "Sysop", "caller.rec", "special.zip", "30", files.bulletin}));
     WriteFile(folder + "/DOOR.SYS", CrLf(doorSys));
     WriteFile(folder + "/caller.rec", CrLf({"ADA CALLER", "RIVERTON, WY", "line 3"}));
     WriteFile(folder + "/helpfile.txt", files.helpText.empty() ? CrLf({"Help line 1", "Help line 2"}) : files.helpText);
@@ -536,6 +536,27 @@ long ContextSwitches(pid_t pid) {
     long voluntary = StatusKb(pid, "voluntary_ctxt_switches");
     long involuntary = StatusKb(pid, "nonvoluntary_ctxt_switches");
     return voluntary < 0 ? -1 : voluntary + involuntary;
+}
+
+long WakeUps(pid_t pid) {
+    std::string taskDir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(taskDir.c_str());
+    if (dir == nullptr) return -1;
+    long sum = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream in(taskDir + "/" + entry->d_name + "/status");
+        for (std::string name; in >> name;) {
+            if (name == "voluntary_ctxt_switches:") {
+                long count = 0;
+                if (in >> count) sum += count;
+                break;
+            }
+            std::getline(in, name);
+        }
+    }
+    closedir(dir);
+    return sum;
 }
 
 std::vector<pid_t> Children(pid_t pid) {

@@ -99,6 +99,8 @@ private:
 struct NodeFiles {
     std::string helpText;       // helpfile.txt
     size_t requiredBytes = 40000;
+    std::string callerName = "ADA CALLER";  // DOOR.SYS's line 10, the name the caller list gets
+    std::string bulletin = "trovd.bbs";     // the configuration's bulletin path
 };
 std::string MakeNode(const std::string& folder, const NodeFiles& files);
 void WriteFile(const std::string& path, const std::string& bytes);
@@ -143,6 +145,7 @@ int64_t CpuTicksNs(pid_t pid);       // utime + stime, in ns (clock-tick resolut
 long StatusKb(pid_t pid, const char* field);  // "VmHWM", "VmRSS" from /proc/pid/status
 long PssKb(pid_t pid);
 long ContextSwitches(pid_t pid);
+long WakeUps(pid_t pid);  // voluntary context switches of all its threads
 std::vector<pid_t> Children(pid_t pid);
 std::string Comm(pid_t pid);
 

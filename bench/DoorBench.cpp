@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -23,6 +25,8 @@
 #include <filesystem>
 #include <functional>
 #include <latch>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,14 +49,19 @@ struct Options {
     int displayReps = 5;
     int sessions = 100;
     int sessionsCpuSeconds = 20;
-    size_t transferBytes = 20u << 20;
+    size_t transferBytes = 64u << 20;      // the streaming protocols: ZModem, 8K, over telnet
+    size_t blockTransferBytes = 2u << 20;  // the block-acknowledged ones: YModem, XModem
+    size_t screenBytes = 8u << 10;         // behind the busy relay
+    int screenReps = 3;
+    int latencySeconds = 240;
+    int keyGapMs = 2500;  // the short gaps between keys are up to this long
     size_t displayBytes = 1u << 20;
     int recordingNodes = 1000;
     int recordingReps = 3;
     std::vector<size_t> largeDisplayBytes = {10u << 20};
     std::vector<std::string> parts;  // empty: all
     std::vector<Setup> setups = {Setup::Stdio, Setup::DeviceAndSysop};
-    std::string protocols = "ZYX";
+    std::string protocols = "ZMYCX";
     std::string trovander = TROVANDER_BIN;
     std::string root;
 };
@@ -70,6 +79,15 @@ void Say(const char* format, ...) {
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fputc('\n', stderr);
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
 }
 
 std::string Kb(long kb) { return kb < 0 ? std::string("not measured") : std::to_string(kb) + " kB"; }
@@ -116,31 +134,32 @@ void Add(Row row) {
     table.push_back(std::move(row));
 }
 
+// The machine the run had: its cores and its load average (1, 5, 15 minutes), for the table's header.
+std::string LoadAverage() {
+    std::istringstream in(ReadFile("/proc/loadavg"));
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+std::string Today() {
+    char text[64];
+    std::time_t now = std::time(nullptr);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", std::localtime(&now));
+    return text;
+}
+
+std::string startLoad;
+
+// The table in the README's markdown form, under a line that says the machine and the run, so that the
+// README's table is pasted from one run; then the notes on each row.
 void PrintTable() {
-    const char* heads[] = {"figure", "door", "reference (same run, same time)", "ratio", "target"};
-    size_t widths[5];
-    for (int i = 0; i < 5; ++i) widths[i] = std::strlen(heads[i]);
-    for (const Row& r : table) {
-        const std::string* cells[] = {&r.what, &r.door, &r.reference, &r.ratio, &r.target};
-        for (int i = 0; i < 5; ++i) widths[i] = std::max(widths[i], cells[i]->size());
-    }
-    auto line = [&](const std::string* cells[5]) {
-        std::printf("|");
-        for (int i = 0; i < 5; ++i) std::printf(" %-*s |", int(widths[i]), cells[i]->c_str());
-        std::printf("\n");
-    };
-    std::string h[5];
-    for (int i = 0; i < 5; ++i) h[i] = heads[i];
-    const std::string* hp[] = {&h[0], &h[1], &h[2], &h[3], &h[4]};
-    line(hp);
-    std::string dashes[5];
-    for (int i = 0; i < 5; ++i) dashes[i] = std::string(widths[i], '-');
-    const std::string* dp[] = {&dashes[0], &dashes[1], &dashes[2], &dashes[3], &dashes[4]};
-    line(dp);
-    for (const Row& r : table) {
-        const std::string* cells[] = {&r.what, &r.door, &r.reference, &r.ratio, &r.target};
-        line(cells);
-    }
+    std::printf("\nA run on %ld cores, %s, load average %s at the start and %s at the end:\n\n",
+                sysconf(_SC_NPROCESSORS_ONLN), Today().c_str(), startLoad.c_str(), LoadAverage().c_str());
+    std::printf("| figure | door | reference (same run) | ratio | target |\n| --- | --- | --- | --- | --- |\n");
+    for (const Row& r : table)
+        std::printf("| %s | %s | %s | %s | %s |\n", r.what.c_str(), r.door.c_str(), r.reference.c_str(),
+                    r.ratio.c_str(), r.target.c_str());
     std::printf("\n");
     for (const Row& r : table)
         if (!r.note.empty()) std::printf("- %s: %s\n", r.what.c_str(), r.note.c_str());
@@ -148,8 +167,8 @@ void PrintTable() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The reference for paging: the same exchange with nothing else to do. A page of 21 lines goes out in
-// one write, then the prompt, then one key is awaited and the screen cleared.
+// The reference for paging: the same exchange with nothing else to do. Each page of 21 lines goes out
+// in one write with its prompt (and, from the second on, the clear before it), then one key is awaited.
 int MinimalPager(const char* path) {
     std::string text = ReadFile(path), page;
     char key;
@@ -170,14 +189,21 @@ int MinimalPager(const char* path) {
         from = end + 2;
         if (++lines == 21) {
             put(page + " Press <ENTER> to Continue or <E> to Exit ");
-            page.clear();
+            page = "\x1b[2J";
             lines = 0;
             if (read(STDIN_FILENO, &key, 1) != 1) return 1;
-            put("\x1b[2J");
         }
     }
     put(page + " Press <ENTER> to Continue ");
     (void)!read(STDIN_FILENO, &key, 1);
+    return 0;
+}
+
+// The reference for key latency: a program that answers each key at once, on the same kind of pty.
+int KeyAnswerer() {
+    char key;
+    while (read(STDIN_FILENO, &key, 1) == 1)
+        if (write(STDOUT_FILENO, "?", 1) != 1) return 1;
     return 0;
 }
 
@@ -223,33 +249,83 @@ void Reap(Child& child) {
 
 long memoryAtMenuKb = -1;
 
+// The sysop's console on a door: `trovander --attach` on a terminal of the benchmark's, read all the time.
+struct Console {
+    PtyPair pty;
+    std::unique_ptr<PtyReader> screen;
+    Child attach;
+
+    bool Attach(const std::string& node) {
+        pty = OpenPty(false);
+        screen = std::make_unique<PtyReader>(pty.master, false, false);
+        attach = Spawn({options.trovander, "--attach", node}, pty.slave, pty.slave);
+        return screen->WaitFor("selection", 0, 15) != std::string::npos;
+    }
+    // After the door has ended, the console ends by itself.
+    void End() {
+        if (attach.pid > 0) Reap(attach);
+        attach.pid = -1;
+        screen.reset();
+        ClosePty(pty);
+    }
+};
+
+// The doors the idle and latency rows share: one on each kind of line, one with a console attached.
+struct LineKind {
+    const char* name;
+    Setup setup;
+    bool console;
+};
+const LineKind kLineKinds[] = {
+    {"caller on stdio (no sysop screen)", Setup::Stdio, false},
+    {"line + sysop screen", Setup::DeviceAndSysop, false},
+    {"caller on telnet (DOOR32.SYS socket)", Setup::Telnet, false},
+    {"caller on stdio, console attached", Setup::Stdio, true},
+};
+
+struct DoorOnLine {
+    const LineKind* kind;
+    Door door;
+    Console console;
+};
+
+// Starts a door of each kind and brings it to the main menu; empty with the reason when one did not come.
+std::vector<std::unique_ptr<DoorOnLine>> DoorsAtMenu(const std::string& part, std::string& why) {
+    std::vector<std::unique_ptr<DoorOnLine>> doors;
+    for (const LineKind& kind : kLineKinds) {
+        auto d = std::make_unique<DoorOnLine>();
+        d->kind = &kind;
+        std::string node = Folder(Fmt("%s-%zu", part.c_str(), doors.size()));
+        MakeNode(node, {});
+        if (!d->door.Start(options.trovander, node, kind.setup, true)) why = Fmt("%s: door did not start", kind.name);
+        doors.push_back(std::move(d));
+    }
+    for (auto& d : doors) {
+        if (why.empty() && !d->door.ToMainMenu()) why = Fmt("%s: door did not reach the main menu", d->kind->name);
+        if (why.empty() && d->kind->console && !d->console.Attach(d->door.folder))
+            why = Fmt("%s: the console did not attach", d->kind->name);
+    }
+    return doors;
+}
+
+void StopDoors(std::vector<std::unique_ptr<DoorOnLine>>& doors) {
+    for (auto& d : doors) {
+        d->door.Stop();
+        d->console.End();
+    }
+    doors.clear();
+}
+
 // Idle is measured as what an idle wait costs: CPU time and wake-ups a minute, beside `sleep` waiting
 // through the same window on the same machine.
 void MeasureIdle() {
-    Say("idle: three doors at the main menu (one with a console attached) and sleep, all for %d s", options.idleSeconds);
-    std::string nodeA = Folder("idle-stdio"), nodeB = Folder("idle-device"), nodeC = Folder("idle-attached");
-    MakeNode(nodeA, {});
-    MakeNode(nodeB, {});
-    MakeNode(nodeC, {});
-    Door a, b, c;
-    if (!a.Start(options.trovander, nodeA, Setup::Stdio, true) || !b.Start(options.trovander, nodeB, Setup::DeviceAndSysop, true) ||
-        !c.Start(options.trovander, nodeC, Setup::Stdio, true) || !a.ToMainMenu() || !b.ToMainMenu() || !c.ToMainMenu()) {
-        Add({"idle", "door did not reach the main menu", "", "", "", ""});
-        return;
-    }
-    // The sysop's console on c: `trovander --attach` on a terminal of its own, read all the time.
-    PtyPair consolePty = OpenPty(false);
-    auto consoleScreen = std::make_unique<PtyReader>(consolePty.master, false, false);
-    Child attach = Spawn({options.trovander, "--attach", nodeC}, consolePty.slave, consolePty.slave);
-    auto endConsole = [&] {
-        c.Stop();
-        Reap(attach);
-        consoleScreen.reset();
-        ClosePty(consolePty);
-    };
-    if (consoleScreen->WaitFor("selection", 0, 15) == std::string::npos) {
-        Add({"idle", "the console did not attach", "", "", "", ""});
-        endConsole();
+    Say("idle: a door on each kind of line at the main menu (one with a console attached) and sleep, all for %d s",
+        options.idleSeconds);
+    std::string why;
+    auto doors = DoorsAtMenu("idle", why);
+    if (!why.empty()) {
+        Add({"idle", why, "", "", "", ""});
+        StopDoors(doors);
         return;
     }
     // Past the menu's drawing, so that only waiting is counted.
@@ -261,30 +337,34 @@ void MeasureIdle() {
         int64_t cpu;
         long wakeUps;
     };
-    auto look = [](pid_t pid) { return Figures{CpuNs(pid), StatusKb(pid, "voluntary_ctxt_switches")}; };
+    auto look = [](pid_t pid) { return Figures{CpuNs(pid), WakeUps(pid)}; };
     const int64_t t0 = NowNs();
-    Figures a0 = look(a.pid), b0 = look(b.pid), c0 = look(c.pid), s0 = look(sleeper.pid);
+    std::vector<Figures> before, after;
+    for (auto& d : doors) before.push_back(look(d->door.pid));
+    Figures s0 = look(sleeper.pid);
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t0)) +
                                   std::chrono::seconds(options.idleSeconds));
-    Figures a1 = look(a.pid), b1 = look(b.pid), c1 = look(c.pid), s1 = look(sleeper.pid);
+    for (auto& d : doors) after.push_back(look(d->door.pid));
+    Figures s1 = look(sleeper.pid);
     const double minutes = double(NowNs() - t0) / 60e9;
     kill(sleeper.pid, SIGKILL);
     Reap(sleeper);
     ClosePty(sleepLine);
-    memoryAtMenuKb = StatusKb(a.pid, "VmHWM");
+    memoryAtMenuKb = StatusKb(doors[0]->door.pid, "VmHWM");
 
     const double sleepMs = double(s1.cpu - s0.cpu) / 1e6 / minutes, sleepWakes = double(s1.wakeUps - s0.wakeUps) / minutes;
-    auto row = [&](const char* what, const Figures& f0, const Figures& f1, const char* target) {
-        double ms = double(f1.cpu - f0.cpu) / 1e6 / minutes, wakes = double(f1.wakeUps - f0.wakeUps) / minutes;
-        Add({what, Fmt("%.3f ms CPU a minute, %.1f wake-ups a minute", ms, wakes),
-             Fmt("sleep: %.3f ms CPU a minute, %.1f wake-ups a minute", sleepMs, sleepWakes),
-             Fmt("door - sleep: %+.3f ms, %+.1f wake-ups a minute", ms - sleepMs, wakes - sleepWakes), target,
-             Fmt("over %.1f minutes; wake-ups are the process's voluntary context switches", minutes)});
-    };
-    row("idle at main menu, caller on stdio (no sysop screen)", a0, a1, "<= 1 wake-up a minute");
-    row("idle at main menu, line + sysop screen", b0, b1, "the status clock's: 60 a minute");
-    row("idle at main menu, caller on stdio, console attached", c0, c1, "the status clock's: 60 a minute");
-    endConsole();
+    for (size_t i = 0; i < doors.size(); ++i) {
+        double ms = double(after[i].cpu - before[i].cpu) / 1e6 / minutes,
+               wakes = double(after[i].wakeUps - before[i].wakeUps) / minutes;
+        Add({Fmt("idle at the main menu, %s", doors[i]->kind->name),
+             Fmt("%.3f ms CPU, %.1f wake-ups a minute", ms, wakes),
+             Fmt("`sleep`: %.3f ms CPU, %.1f wake-ups a minute", sleepMs, sleepWakes),
+             Fmt("%+.3f ms, %+.1f wake-ups", ms - sleepMs, wakes - sleepWakes), "<= 1 wake-up a minute, CPU as `sleep`",
+             Fmt("over %.1f minutes; wake-ups are the voluntary context switches of all the "
+                 "process's threads",
+                 minutes)});
+    }
+    StopDoors(doors);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -340,48 +420,63 @@ void MeasureStartup() {
     for (Setup setup : options.setups) {
         Kind kinds[] = {{"ANSI probe only (CP437)", {"CP437"}, {}, {}, {}},
                         {"ANSI + UTF-8 probe", {}, {}, {}, {}}};
-        std::vector<double> exec;
+        std::vector<double> exec, ratios[2];
         for (int i = 0; i < options.startupRuns; ++i) {
-            for (Kind& kind : kinds) {
+            // Each door run beside an echo run, the echo first on every other run.
+            for (size_t k = 0; k < 2; ++k) {
+                Kind& kind = kinds[k];
+                double echoFirst = i % 2 ? OneExec() : NAN;
                 StartupRun run = OneStartup(node, setup, true, kind.words);
+                double echo = i % 2 ? echoFirst : OneExec();
+                exec.push_back(echo);
                 if (std::isnan(run.total)) continue;
                 kind.total.push_back(run.total);
                 kind.toProbe.push_back(run.toProbe);
                 kind.afterAnswer.push_back(run.afterAnswer);
+                ratios[k].push_back(run.total / echo);
             }
-            exec.push_back(OneExec());
         }
-        for (const Kind& kind : kinds)
-            Add({Fmt("start-up to intro, %s answered at once, %s", kind.label,
+        for (size_t k = 0; k < 2; ++k) {
+            const Kind& kind = kinds[k];
+            Add({Fmt("start-up to the intro, %s answered at once, %s", kind.label,
                      setup == Setup::Stdio ? "stdio" : "line + sysop"),
-                 Range(kind.total, " ms", 1), "echo started to its bytes: " + Range(exec, " ms", 2),
-                 Fmt("door/echo %.1f", Median(kind.total) / Median(exec)), "< 50 ms + answer",
+                 Range(kind.total, " ms", 1), "`echo` started to its bytes: " + Range(exec, " ms", 2),
+                 Range(ratios[k], "", 1), "< 50 ms + answer",
                  Fmt("start to probe %.1f ms, first answer to the intro's last byte %.1f ms", Median(kind.toProbe),
                      Median(kind.afterAnswer))});
+        }
     }
     std::vector<double> total, afterProbe;
     for (int i = 0; i < options.noAnswerRuns; ++i) {
         StartupRun run = OneStartup(node, Setup::Stdio, false);
         if (!std::isnan(run.total)) total.push_back(run.total);
     }
-    Add({"start-up to intro, probe never answered", Range(total, " ms", 1), "the probe's wait, 36 ticks: 1978 ms",
-         Fmt("door - wait %.1f ms", Median(total) - 36 * 1000 / 18.2), "< 50 ms + 2 s", ""});
+    Add({"start-up to the intro, probe never answered", Range(total, " ms", 1), "the probe's wait, 36 ticks: 1978 ms",
+         Fmt("%+.1f ms", Median(total) - 36 * 1000 / 18.2), "< 50 ms + 2 s", ""});
 }
 
 // ---------------------------------------------------------------------------------------------------
 
 struct Protocol {
     const char* name;
-    char letter;
-    std::vector<std::string> engine;    // as the front-end runs it
+    char letter;                        // the door's protocol menu letter
+    std::vector<std::string> engine;    // as dsz runs it
     std::vector<std::string> receiver;  // the caller's program
+    bool blockAcknowledged;             // each block waits for its answer: a smaller file keeps the row short
+    size_t lineBlock;                   // XModem: a block's bytes on the line (132 with a checksum, 133 with a CRC)
 };
 
+// rx without -c asks for checksum blocks (it starts with NAK), with -c for CRC blocks (it starts with "C");
+// rz's answer lets sz --try-8k grow its data subpackets to 8 KiB.
 const Protocol kProtocols[] = {
-    {"ZModem", 'Z', {"sz"}, {"rz"}},
-    {"YModem", 'Y', {"sb", "-k"}, {"rb"}},
-    {"XModem", 'X', {"sx", "-t", "20"}, {"rx", "-c", "special.zip"}},
+    {"ZModem", 'Z', {"sz"}, {"rz"}, false, 0},
+    {"ZModem 8K (Moby-Turbo)", 'M', {"sz", "--try-8k"}, {"rz"}, false, 0},
+    {"YModem", 'Y', {"sb", "-k"}, {"rb"}, true, 0},
+    {"XModem-CRC", 'C', {"sx", "-t", "20"}, {"rx", "-c", "special.zip"}, true, 133},
+    {"XModem (checksum)", 'X', {"sx", "-t", "20"}, {"rx", "special.zip"}, true, 132},
 };
+
+size_t TransferBytes(const Protocol& p) { return p.blockAcknowledged ? options.blockTransferBytes : options.transferBytes; }
 
 struct TransferRun {
     bool ok = false;
@@ -390,6 +485,7 @@ struct TransferRun {
     double firstSeconds = NAN;   // from the start to the first bytes of the file at the receiver
     double screenSeconds = NAN;  // from the receiver's exit to the success screen at the caller
     int receiverStatus = -1;
+    long lineBytes = -1;         // what came to the receiver from the line
     long doorKb = -1, dszKb = -1, engineKb = -1;
     std::string note;
 };
@@ -406,16 +502,151 @@ bool SameBytes(const std::string& a, const std::string& b) {
 
 constexpr double kTransferLimitSeconds = 900;
 
+// The caller's receiving program on the line's master. Fast: behind the tests' socketpair relay, which
+// passes every byte on at once. Busy: behind a relay that reads the line as a busy BBS's relay does: a
+// small read each way, then a pause of 20 to 50 ms, so that late bytes and retries are met as a caller's
+// program meets them. Both give the receiver a socketpair, not a pty: a receiver flushes its tty on
+// exit, which on a pty can throw its last acknowledgement away.
+class CallerReceiver {
+public:
+    virtual ~CallerReceiver() = default;
+    // Takes lineFd over.
+    virtual bool Start(const std::vector<std::string>& argv, const std::string& folder, int lineFd) = 0;
+    // The moment the receiver ended by itself, waiting up to seconds; -1 when it did not.
+    virtual int64_t WaitEnd(double seconds) = 0;
+    // Once the sender has ended: the receiver's exit status, after ending it if it has not ended.
+    virtual int Finish() = 0;
+    virtual long BytesFromLine() = 0;
+};
+
+class FastReceiver : public CallerReceiver {
+public:
+    bool Start(const std::vector<std::string>& argv, const std::string& folder, int lineFd) override {
+        return StartReceiver(receiver, argv, folder, lineFd);
+    }
+    int64_t WaitEnd(double seconds) override {
+        std::unique_lock<std::mutex> lock(receiver.mutex);
+        return receiver.ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return receiver.exited; })
+                   ? NowNs()
+                   : -1;
+    }
+    int Finish() override { return FinishReceiver(receiver, 30); }
+    long BytesFromLine() override { return receiver.bytesFromLine; }
+
+private:
+    Receiver receiver;
+};
+
+class BusyRelayReceiver : public CallerReceiver {
+public:
+    ~BusyRelayReceiver() override { Finish(); }
+
+    bool Start(const std::vector<std::string>& argv, const std::string& folder, int lineFd) override {
+        line = lineFd;
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+        peer = pair[0];
+        pid = fork();
+        if (pid == 0) {
+            setsid();
+            dup2(pair[1], 0);
+            dup2(pair[1], 1);
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 2);
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            ExecWith(argv, DoorEnvironment({}));
+        }
+        close(pair[1]);
+        if (pid < 0) return false;
+        exitFd = int(syscall(SYS_pidfd_open, pid, 0));
+        relay = std::thread([this] { Relay(); });
+        return true;
+    }
+
+    int64_t WaitEnd(double seconds) override {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return endNs >= 0; }) ? endNs : -1;
+    }
+
+    int Finish() override {
+        if (pid > 0 && WaitEnd(10) < 0) kill(pid, SIGKILL);
+        if (relay.joinable()) relay.join();
+        for (int* fd : {&line, &peer, &exitFd})
+            if (*fd >= 0) close(*fd);
+        line = peer = exitFd = -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    long BytesFromLine() override { return fromLine; }
+
+private:
+    // One small read of what is waiting on from, passed on to to whole.
+    bool Pass(int from, int to, bool countLine) {
+        char buffer[4096];
+        pollfd p{from, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return true;
+        ssize_t n = read(from, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        if (countLine) fromLine += n;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(to, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+        return true;
+    }
+
+    void Relay() {
+        std::mt19937 random(std::random_device{}());
+        std::uniform_int_distribution<int> pauseMs(20, 50);
+        bool lineOpen = true, peerOpen = true;
+        for (;;) {
+            pollfd ended{exitFd, POLLIN, 0};
+            if (poll(&ended, 1, pauseMs(random)) > 0) {
+                int64_t now = NowNs();
+                waitpid(pid, &status, 0);
+                // Its last words go to the line; what the line has now is the door's.
+                while (peerOpen && Pass(peer, line, false)) {
+                    pollfd more{peer, POLLIN, 0};
+                    if (poll(&more, 1, 0) <= 0) break;
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                endNs = now;
+                changed.notify_all();
+                return;
+            }
+            if (lineOpen) lineOpen = Pass(line, peer, true);
+            if (peerOpen) peerOpen = Pass(peer, line, false);
+        }
+    }
+
+    pid_t pid = -1;
+    int line = -1, peer = -1, exitFd = -1;
+    int status = 0;
+    std::atomic<long> fromLine{0};
+    std::thread relay;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int64_t endNs = -1;
+};
+
+std::unique_ptr<CallerReceiver> MakeReceiver(bool busy) {
+    if (busy) return std::make_unique<BusyRelayReceiver>();
+    return std::make_unique<FastReceiver>();
+}
+
 // The sender started, the receiver on the line's master behind the socketpair relay: the run from the
 // sender's start to the whole file at the receiver and the sender's end.
-TransferRun SendAlone(const std::function<Child()>& startSender, const std::vector<std::string>& receiverArgv,
-                      int master, const std::string& node, const std::string& into, std::latch& go) {
+TransferRun SendAlone(const std::function<Child()>& startSender, const Protocol& p, int master,
+                      const std::string& node, const std::string& into) {
     TransferRun run;
     const std::string received = into + "/special.zip";
-    go.arrive_and_wait();
+    const long bytes = long(TransferBytes(p));
     Child sender = startSender();
-    Receiver receiver;
-    if (!StartReceiver(receiver, receiverArgv, into, dup(master))) {
+    FastReceiver receiver;
+    if (!receiver.Start(p.receiver, into, dup(master))) {
         run.note = "receiver did not start";
         kill(sender.pid, SIGKILL);
         Reap(sender);
@@ -426,7 +657,7 @@ TransferRun SendAlone(const std::function<Child()>& startSender, const std::vect
         int64_t now = NowNs();
         long size = FileSize(received);
         if (first < 0 && size > 0) first = now;
-        if (complete < 0 && size >= long(options.transferBytes)) complete = now;
+        if (complete < 0 && size >= bytes) complete = now;
         int status = 0;
         if (waitpid(sender.pid, &status, WNOHANG) == sender.pid) {
             sender.endNs = now;
@@ -441,8 +672,9 @@ TransferRun SendAlone(const std::function<Child()>& startSender, const std::vect
         }
         usleep(500);
     }
-    run.receiverStatus = FinishReceiver(receiver, 30);
-    if (complete < 0 && FileSize(received) >= long(options.transferBytes)) complete = NowNs();
+    run.receiverStatus = receiver.Finish();
+    run.lineBytes = receiver.BytesFromLine();
+    if (complete < 0 && FileSize(received) >= bytes) complete = NowNs();
     run.senderSeconds = double(sender.endNs - sender.startNs) / 1e9;
     if (complete > 0) run.seconds = double(complete - sender.startNs) / 1e9;
     if (first > 0) run.firstSeconds = double(first - sender.startNs) / 1e9;
@@ -454,68 +686,127 @@ TransferRun SendAlone(const std::function<Child()>& startSender, const std::vect
     return run;
 }
 
-// sz (or sb, sx) alone on a pty in raw mode, to the receiver behind the socketpair relay.
-TransferRun DirectTransfer(const Protocol& p, const std::string& node, const std::string& into, std::latch& go) {
-    PtyPair pty = OpenPty(true);
+std::vector<std::string> EngineWords(const Protocol& p) {
     std::vector<std::string> argv = p.engine;
     argv.push_back("--");
     argv.push_back("special.zip");
-    TransferRun run = SendAlone([&] { return Spawn(argv, pty.slave, pty.slave, node); }, p.receiver, pty.master, node,
-                                into, go);
+    return argv;
+}
+
+// The engine alone on a pty in raw mode, to the receiver behind the socketpair relay.
+TransferRun DirectTransfer(const Protocol& p, const std::string& node, const std::string& into) {
+    PtyPair pty = OpenPty(true);
+    TransferRun run = SendAlone([&] { return Spawn(EngineWords(p), pty.slave, pty.slave, node); }, p, pty.master,
+                                node, into);
     ClosePty(pty);
     return run;
 }
 
-// dsz alone on a telnet connection (DSZ_TELNET=1): its relay and sz, the connection, the telnet client and
-// the pty to the receiver, as the door's telnet transfer has them, without the door.
-TransferRun TelnetDszTransfer(const Protocol& p, const std::string& node, const std::string& into, std::latch& go) {
+// A plain telnet relay: what the engine sends goes on the connection with each 255 doubled; what comes
+// from the connection goes to the engine with the telnet commands taken out (a doubled 255 is one byte).
+// It ends when the engine's side closes, having passed on everything, and then closes the connection.
+void IacRelay(int engine, int connection) {
+    enum class In { Data, Command, Option, Sub, SubCommand } in = In::Data;
+    std::vector<char> buffer(65536);
+    std::string out;
+    bool connectionOpen = true;
+    for (;;) {
+        pollfd fds[2] = {{engine, POLLIN, 0}, {connection, connectionOpen ? short(POLLIN) : short(0), 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents != 0) {
+            ssize_t n = read(engine, buffer.data(), buffer.size());
+            if (n <= 0) break;
+            out.clear();
+            for (ssize_t i = 0; i < n; ++i) {
+                out += buffer[size_t(i)];
+                if (uint8_t(buffer[size_t(i)]) == 0xFF) out += '\xFF';
+            }
+            for (size_t done = 0; done < out.size();) {
+                ssize_t w = send(connection, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) break;
+                done += size_t(w);
+            }
+        }
+        if (connectionOpen && fds[1].revents != 0) {
+            ssize_t n = read(connection, buffer.data(), buffer.size());
+            if (n <= 0) {
+                connectionOpen = false;
+                continue;
+            }
+            out.clear();
+            for (ssize_t i = 0; i < n; ++i) {
+                const uint8_t byte = uint8_t(buffer[size_t(i)]);
+                switch (in) {
+                    case In::Data:
+                        if (byte == 0xFF)
+                            in = In::Command;
+                        else
+                            out += char(byte);
+                        break;
+                    case In::Command:
+                        if (byte == 0xFF) out += char(byte);
+                        in = byte >= 251 && byte <= 254 ? In::Option : byte == 250 ? In::Sub : In::Data;
+                        break;
+                    case In::Option:
+                        in = In::Data;
+                        break;
+                    case In::Sub:
+                        if (byte == 0xFF) in = In::SubCommand;
+                        break;
+                    case In::SubCommand:
+                        in = byte == 240 ? In::Data : In::Sub;
+                        break;
+                }
+            }
+            if (!out.empty()) WriteAll(engine, out);
+        }
+    }
+    close(connection);
+}
+
+// sz alone behind the benchmark's own telnet relay on a loopback connection, the same telnet client on
+// the connection's other end and the receiver on that client's pty, as the door's telnet transfer has them.
+TransferRun TelnetRelayTransfer(const Protocol& p, const std::string& node, const std::string& into) {
     TransferRun run;
     PtyPair pty = OpenPty(true);
-    int clientEnd = -1, dszEnd = -1;
+    int clientEnd = -1, relayEnd = -1, engineSide[2];
     e2e::TelnetClient client;
-    if (!e2e::ConnectOverLoopback(clientEnd, dszEnd) || !e2e::StartTelnetClient(client, pty.slave, clientEnd, false)) {
+    if (!e2e::ConnectOverLoopback(clientEnd, relayEnd) || !e2e::StartTelnetClient(client, pty.slave, clientEnd, false) ||
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, engineSide) != 0) {
         run.note = "no telnet connection";
-        go.count_down();
         return run;
     }
+    fcntl(relayEnd, F_SETFD, FD_CLOEXEC);
     pty.slave = -1;
-    const std::string dsz = (fs::path(options.trovander).parent_path() / "dsz").string();
-    std::vector<std::string> argv = {dsz, "port", "1", "handshake", "both"};
-    argv.insert(argv.end(), p.engine.begin(), p.engine.end());
-    argv.push_back("special.zip");
+    std::thread relay;
     auto start = [&] {
-        Child child;
-        child.startNs = NowNs();
-        child.pid = fork();
-        if (child.pid == 0) {
-            setsid();
-            dup2(dszEnd, 0);
-            dup2(dszEnd, 1);
-            int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 2);
-            close_range(3, ~0U, 0);
-            if (chdir(node.c_str()) != 0) _exit(126);
-            ExecWith(argv, DoorEnvironment({"DSZ_TELNET=1", "DSZLOG=" + node + "/dszlog.log"}));
-        }
-        close(dszEnd);
-        return child;
+        Child engine = Spawn(EngineWords(p), engineSide[1], engineSide[1], node);
+        close(engineSide[1]);
+        relay = std::thread(IacRelay, engineSide[0], relayEnd);
+        return engine;
     };
-    run = SendAlone(start, p.receiver, pty.master, node, into, go);
+    run = SendAlone(start, p, pty.master, node, into);
+    if (relay.joinable()) relay.join();
+    close(engineSide[0]);
     ClosePty(pty);
     return run;
 }
 
 // The caller goes through the menus, picks the protocol, answers B, and starts the receiver when the
 // door clears the screen for the transfer.
-TransferRun DoorTransfer(const Protocol& p, const std::string& node, const std::string& into, std::latch& go,
-                         Setup setup = Setup::Stdio) {
+TransferRun DoorTransfer(const Protocol& p, const std::string& node, const std::string& into, Setup setup,
+                         bool busyRelay) {
     TransferRun run;
     const std::string received = into + "/special.zip";
+    const long bytes = FileSize(node + "/special.zip");
     fs::remove(node + "/lastcall.txt");
     Door door;
     auto fail = [&](const std::string& why) {
         run.note = why;
-        go.count_down();
         return run;
     };
     if (!door.Start(options.trovander, node, setup, true) || !door.ToMainMenu()) return fail("no main menu");
@@ -530,25 +821,18 @@ TransferRun DoorTransfer(const Protocol& p, const std::string& node, const std::
     caller.Send(std::string(1, p.letter));
     if (caller.WaitFor("to abort. >> ", from, 15) == std::string::npos) return fail("no confirmation");
     caller.PauseAfter({"Catch it!", "[2J"});
-    go.arrive_and_wait();
     const int64_t start = NowNs();
     caller.Send("b");
-    if (!caller.WaitPaused(15)) {
-        run.note = "no clear screen before the transfer";
-        return run;
-    }
-    Receiver receiver;
-    if (!StartReceiver(receiver, p.receiver, into, dup(door.line.master))) {
-        run.note = "receiver did not start";
-        return run;
-    }
+    if (!caller.WaitPaused(15)) return fail("no clear screen before the transfer");
+    std::unique_ptr<CallerReceiver> receiver = MakeReceiver(busyRelay);
+    if (!receiver->Start(p.receiver, into, dup(door.line.master))) return fail("receiver did not start");
     int64_t complete = -1, first = -1, senderEnd = -1, lastLook = 0;
     pid_t dsz = -1, engine = -1;
     for (;;) {
         int64_t now = NowNs();
         long size = FileSize(received);
         if (first < 0 && size > 0) first = now;
-        if (complete < 0 && size >= long(options.transferBytes)) complete = now;
+        if (complete < 0 && size >= bytes) complete = now;
         if (now - lastLook > 5000000) {
             lastLook = now;
             std::vector<pid_t> kids = Children(door.pid);
@@ -578,18 +862,15 @@ TransferRun DoorTransfer(const Protocol& p, const std::string& node, const std::
         usleep(500);
     }
     // The receiver ends by itself once the sender's last words have come; then the success screen follows.
-    int64_t receiverEnd = -1;
-    {
-        std::unique_lock<std::mutex> lock(receiver.mutex);
-        if (receiver.ended.wait_for(lock, std::chrono::seconds(30), [&] { return receiver.exited; }))
-            receiverEnd = NowNs();
-    }
-    run.receiverStatus = FinishReceiver(receiver, 30);
-    if (complete < 0 && FileSize(received) >= long(options.transferBytes)) complete = NowNs();
+    const int64_t receiverEnd = receiver->WaitEnd(30);
+    run.receiverStatus = receiver->Finish();
+    run.lineBytes = receiver->BytesFromLine();
     size_t beforeScreen = caller.Total();
     caller.Resume();
-    if (receiverEnd > 0 && caller.WaitFor("successfully downloaded", beforeScreen, 15) != std::string::npos)
-        run.screenSeconds = double(NowNs() - receiverEnd) / 1e9;
+    if (complete < 0 && FileSize(received) >= bytes) complete = NowNs();
+    size_t screen = caller.WaitFor("successfully downloaded", beforeScreen, 15);
+    if (receiverEnd > 0 && screen != std::string::npos)
+        run.screenSeconds = double(caller.TimeAt(screen) - receiverEnd) / 1e9;
     if (senderEnd > 0) run.senderSeconds = double(senderEnd - start) / 1e9;
     if (complete > 0) run.seconds = double(complete - start) / 1e9;
     if (first > 0) run.firstSeconds = double(first - start) / 1e9;
@@ -611,15 +892,25 @@ TransferRun DoorTransfer(const Protocol& p, const std::string& node, const std::
 
 long transferDoorKb = -1, transferDszKb = -1, transferEngineKb = -1;
 
-using TransferFunction = TransferRun (*)(const Protocol&, const std::string&, const std::string&, std::latch&);
+using TransferFunction = TransferRun (*)(const Protocol&, const std::string&, const std::string&);
 
-// One row: runs of the door on `setup` beside runs of the reference, at the same time, to their receivers.
+// XModem's block on the line, from what came to the receiver: 132 bytes with a checksum, 133 with a CRC.
+std::string BlockNote(const Protocol& p, const std::vector<double>& lineBytes) {
+    if (p.lineBlock == 0 || lineBytes.empty()) return "";
+    const double blocks = std::ceil(double(TransferBytes(p)) / 128);
+    return Fmt("; %.1f bytes a block on the line (%zu expected)", Median(lineBytes) / blocks, p.lineBlock);
+}
+
+// One row: runs of the door on `setup` beside runs of the reference, one after the other, the door first
+// on every other run, each to its receiver behind the same relay.
 void MeasureTransfer(const Protocol& p, Setup setup, const std::string& row, TransferFunction reference,
                      const std::string& referenceName) {
-    const double mb = double(options.transferBytes) / (1 << 20);
+    const size_t bytes = TransferBytes(p);
+    const double mb = double(bytes) / (1 << 20);
     Say("transfer: %s, %.0f MiB, %d runs of the door beside %s", row.c_str(), mb, options.transferReps,
         referenceName.c_str());
-    std::vector<double> ratios, doorTimes, directTimes, doorSender, directSender, doorFirst, directFirst, screens;
+    std::vector<double> ratios, doorTimes, directTimes, doorSender, directSender, doorFirst, directFirst, screens,
+        doorLine, directLine;
     std::string notes;
     for (int rep = 0; rep < options.transferReps; ++rep) {
         std::string node = Folder(Fmt("transfer-%c-%d", p.letter, rep));
@@ -627,20 +918,22 @@ void MeasureTransfer(const Protocol& p, Setup setup, const std::string& row, Tra
         std::string intoDoor = Folder(Fmt("transfer-%c-%d-rx-door", p.letter, rep));
         std::string intoDirect = Folder(Fmt("transfer-%c-%d-rx-direct", p.letter, rep));
         NodeFiles files;
-        files.requiredBytes = options.transferBytes;
+        files.requiredBytes = bytes;
         MakeNode(node, files);
         fs::copy_file(node + "/special.zip", direct + "/special.zip", fs::copy_options::overwrite_existing);
-        std::latch go(2);
         TransferRun viaDoor, alone;
-        std::thread doorThread([&] { viaDoor = DoorTransfer(p, node, intoDoor, go, setup); });
-        std::thread directThread([&] { alone = reference(p, direct, intoDirect, go); });
-        doorThread.join();
-        directThread.join();
-        Say("  run %d: door %.3f s (first data %.3f s, sender's end %.3f s) %s%s | alone %.3f s (first data %.3f s, "
-            "sender's end %.3f s) %s%s",
-            rep, viaDoor.seconds, viaDoor.firstSeconds, viaDoor.senderSeconds, viaDoor.ok ? "ok" : "FAILED ",
-            viaDoor.note.c_str(), alone.seconds, alone.firstSeconds, alone.senderSeconds, alone.ok ? "ok" : "FAILED ",
-            alone.note.c_str());
+        if (rep % 2 == 0) {
+            viaDoor = DoorTransfer(p, node, intoDoor, setup, false);
+            alone = reference(p, direct, intoDirect);
+        } else {
+            alone = reference(p, direct, intoDirect);
+            viaDoor = DoorTransfer(p, node, intoDoor, setup, false);
+        }
+        Say("  run %d: door %.3f s (first data %.3f s, sender's end %.3f s, %ld bytes on the line) %s%s | alone %.3f s "
+            "(first data %.3f s, sender's end %.3f s, %ld bytes on the line) %s%s",
+            rep, viaDoor.seconds, viaDoor.firstSeconds, viaDoor.senderSeconds, viaDoor.lineBytes,
+            viaDoor.ok ? "ok" : "FAILED ", viaDoor.note.c_str(), alone.seconds, alone.firstSeconds, alone.senderSeconds,
+            alone.lineBytes, alone.ok ? "ok" : "FAILED ", alone.note.c_str());
         if (p.letter == 'Z' && setup == Setup::Stdio) {
             transferDoorKb = std::max(transferDoorKb, viaDoor.doorKb);
             transferDszKb = std::max(transferDszKb, viaDoor.dszKb);
@@ -655,41 +948,73 @@ void MeasureTransfer(const Protocol& p, Setup setup, const std::string& row, Tra
             doorSender.push_back(viaDoor.senderSeconds);
             directSender.push_back(alone.senderSeconds);
             doorFirst.push_back(viaDoor.firstSeconds);
-            if (!std::isnan(viaDoor.screenSeconds)) screens.push_back(viaDoor.screenSeconds);
             directFirst.push_back(alone.firstSeconds);
+            doorLine.push_back(double(viaDoor.lineBytes));
+            directLine.push_back(double(alone.lineBytes));
+            if (!std::isnan(viaDoor.screenSeconds)) screens.push_back(viaDoor.screenSeconds);
         }
         fs::remove_all(node);
         fs::remove_all(direct);
     }
-    Add({Fmt("transfer %.0f MiB %s", mb, row.c_str()),
-         doorTimes.empty() ? "failed" : Fmt("%.2f s = %.2f MiB/s", Median(doorTimes), mb / Median(doorTimes)),
-         directTimes.empty() ? "-"
-                             : Fmt("%s: %.2f s = %.2f MiB/s", referenceName.c_str(), Median(directTimes),
-                                   mb / Median(directTimes)),
-         ratios.empty() ? "-" : "throughput " + Range(ratios, "", 3), ">= 0.95",
-         Fmt("door: caller's B to the whole file at the receiver, through the menus, dsz and %s; first data "
-             "%.2f s (alone %.2f s); sender's end %.2f s (alone %.2f s)",
+    Add({Fmt("%.0f MiB %s", mb, row.c_str()),
+         doorTimes.empty() ? "failed" : Fmt("%.2f MiB/s", mb / Median(doorTimes)),
+         directTimes.empty() ? "-" : Fmt("%s %.2f MiB/s", referenceName.c_str(), mb / Median(directTimes)),
+         ratios.empty() ? "-" : Range(ratios, "", 3), ">= 0.95",
+         Fmt("throughput, door over reference; door: the caller's B to the whole file at the receiver, through the "
+             "menus, dsz and %s; first data %.2f s (alone %.2f s); sender's end %.2f s (alone %.2f s)",
              p.engine[0].c_str(), Median(doorFirst), Median(directFirst), Median(doorSender), Median(directSender)) +
-             notes});
-    Add({Fmt("receiver's end to success screen, %s", row.c_str()),
-         screens.empty() ? "failed" : Fmt("%.3f s", Median(screens)), "-", screens.empty() ? "-" : Range(screens, " s", 3),
-         "<= 0.5 s",
+             BlockNote(p, doorLine) + notes});
+    Add({Fmt("receiver's end to the success screen, %s, fast relay", row.c_str()),
+         screens.empty() ? "failed" : Range(screens, " s", 3), "", "", "<= 0.3 s",
          "from the receiver's exit, the sender's last words received, to the success screen's first line at the "
-         "caller (dsz's drain, the door's quiet moment, the log check)"});
+         "caller"});
 }
 
 void MeasureTransfers() {
     for (const Protocol& p : kProtocols) {
         if (options.protocols.find(p.letter) == std::string::npos) continue;
         std::string engine;
-        for (const std::string& w : p.engine) engine += (engine.empty() ? "" : " ") + w;
-        MeasureTransfer(p, Setup::Stdio, p.name, DirectTransfer, engine + " alone");
+        for (const std::string& w : p.engine) engine += (engine.empty() ? "`" : " ") + w;
+        MeasureTransfer(p, Setup::Stdio, p.name, DirectTransfer, engine + "` alone");
     }
-    // The caller on a telnet connection: the door, dsz's relay and sz, beside dsz's relay and sz alone on the
-    // same kind of connection, behind the same telnet client.
+    // The caller on a telnet connection: the door, its relay and sz, beside sz alone behind a plain
+    // telnet relay on the same kind of connection, behind the same telnet client.
     if (options.protocols.find('Z') != std::string::npos)
-        MeasureTransfer(kProtocols[0], Setup::Telnet, "ZModem over telnet", TelnetDszTransfer,
-                        "dsz's telnet relay and sz alone");
+        MeasureTransfer(kProtocols[0], Setup::Telnet, "ZModem over telnet (DOOR32.SYS)", TelnetRelayTransfer,
+                        "`sz` behind a plain telnet relay");
+}
+
+// The receiver's end to the success screen with the receiver behind a busy BBS's relay, for each protocol,
+// on a small file (XModem's blocks each wait for the relay's turn).
+void MeasureScreens() {
+    for (const Protocol& p : kProtocols) {
+        if (options.protocols.find(p.letter) == std::string::npos) continue;
+        Say("success screen: %s behind a busy relay, %d runs", p.name, options.screenReps);
+        std::vector<double> screens;
+        std::string notes;
+        for (int rep = 0; rep < options.screenReps; ++rep) {
+            std::string node = Folder(Fmt("screen-%c-%d", p.letter, rep));
+            std::string into = Folder(Fmt("screen-%c-%d-rx", p.letter, rep));
+            NodeFiles files;
+            files.requiredBytes = options.screenBytes;
+            MakeNode(node, files);
+            TransferRun run = DoorTransfer(p, node, into, Setup::Stdio, true);
+            Say("  run %d: %.3f s, %s%s", rep, run.screenSeconds, run.ok ? "ok" : "FAILED ", run.note.c_str());
+            if (run.ok && !std::isnan(run.screenSeconds))
+                screens.push_back(run.screenSeconds);
+            else
+                notes += Fmt(" run %d: %s;", rep, run.ok ? "no success screen" : run.note.c_str());
+            fs::remove_all(node);
+            fs::remove_all(into);
+        }
+        Add({Fmt("receiver's end to the success screen, %s, busy relay", p.name),
+             screens.empty() ? "failed" : Range(screens, " s", 3), "", "", "<= 0.3 s",
+             Fmt("%zu kB file; the receiver behind a relay that reads each side once every 20 to "
+                 "50 ms, at most 4 kB at a time; from the receiver's exit to the success screen's first line at "
+                 "the caller",
+                 options.screenBytes / 1024) +
+                 notes});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1060,6 +1385,7 @@ void Usage() {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--pager") == 0) return MinimalPager(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--answer-keys") == 0) return KeyAnswerer();
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -1079,11 +1405,14 @@ int main(int argc, char** argv) {
             options.sessions = 20;
             options.recordingReps = 1;
             options.sessionsCpuSeconds = 5;
-            options.transferBytes = 2u << 20;
+            options.transferBytes = 4u << 20;
+            options.blockTransferBytes = 256u << 10;
+            options.screenReps = 1;
+            options.latencySeconds = 20;
         } else if (arg == "--idle-seconds") {
             options.idleSeconds = std::stoi(next());
         } else if (arg == "--transfer-mib") {
-            options.transferBytes = size_t(std::stoi(next())) << 20;
+            options.transferBytes = options.blockTransferBytes = size_t(std::stoi(next())) << 20;
         } else if (arg == "--reps") {
             options.transferReps = options.displayReps = std::stoi(next());
         } else if (arg == "--sessions") {
@@ -1121,18 +1450,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     options.root = root;
+    startLoad = LoadAverage();
     Say("trovbench: %s, work folder %s, %ld cores, load %s", options.trovander.c_str(), root, sysconf(_SC_NPROCESSORS_ONLN),
-        ReadFile("/proc/loadavg").substr(0, 14).c_str());
+        startLoad.c_str());
 
     if (Wanted("idle")) MeasureIdle();
     if (Wanted("startup")) MeasureStartup();
     if (Wanted("transfer")) MeasureTransfers();
+    if (Wanted("screen")) MeasureScreens();
     if (Wanted("display")) MeasureDisplay();
     if (Wanted("records")) MeasureRecords();
     if (Wanted("sessions")) MeasureSessions();
 
-    std::printf("\nTrovander benchmarks, %s, load average at the end %s\n", root,
-                ReadFile("/proc/loadavg").substr(0, 14).c_str());
     PrintTable();
     if (!keep) fs::remove_all(root);
     return 0;
