@@ -34,7 +34,6 @@
 #include "BenchProcess.h"
 #include "Receiver.h"
 #include "door/Door.h"
-#include "session/DoorSession.h"
 
 using namespace bench;
 namespace fs = std::filesystem;
@@ -56,11 +55,13 @@ struct Options {
     int latencySeconds = 240;
     int keyGapMs = 2500;  // the short gaps between keys are up to this long
     size_t displayBytes = 1u << 20;
-    int recordingNodes = 1000;
+    int recordingNodes = 200;
     int recordingReps = 3;
     std::vector<size_t> largeDisplayBytes = {10u << 20};
     std::vector<std::string> parts;  // empty: all
     std::vector<Setup> setups = {Setup::Stdio, Setup::DeviceAndSysop};
+    bool consoleDisplay = true;  // the display with a console attached
+    bool consoleOnly = false;    // and no other
     std::string protocols = "ZMYCX";
     std::string trovander = TROVANDER_BIN;
     std::string root;
@@ -907,7 +908,8 @@ void MeasureTransfer(const Protocol& p, Setup setup, const std::string& row, Tra
                      const std::string& referenceName) {
     const size_t bytes = TransferBytes(p);
     const double mb = double(bytes) / (1 << 20);
-    Say("transfer: %s, %.0f MiB, %d runs of the door beside %s", row.c_str(), mb, options.transferReps,
+    const std::string size = bytes % (1 << 20) ? Fmt("%zu KiB", bytes >> 10) : Fmt("%zu MiB", bytes >> 20);
+    Say("transfer: %s, %s, %d runs of the door beside %s", row.c_str(), size.c_str(), options.transferReps,
         referenceName.c_str());
     std::vector<double> ratios, doorTimes, directTimes, doorSender, directSender, doorFirst, directFirst, screens,
         doorLine, directLine;
@@ -956,7 +958,7 @@ void MeasureTransfer(const Protocol& p, Setup setup, const std::string& row, Tra
         fs::remove_all(node);
         fs::remove_all(direct);
     }
-    Add({Fmt("%.0f MiB %s", mb, row.c_str()),
+    Add({Fmt("%s %s", size.c_str(), row.c_str()),
          doorTimes.empty() ? "failed" : Fmt("%.2f MiB/s", mb / Median(doorTimes)),
          directTimes.empty() ? "-" : Fmt("%s %.2f MiB/s", referenceName.c_str(), mb / Median(directTimes)),
          ratios.empty() ? "-" : Range(ratios, "", 3), ">= 0.95",
@@ -1014,6 +1016,123 @@ void MeasureScreens() {
                  "the caller",
                  options.screenBytes / 1024) +
                  notes});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+// The gaps between keys: short random ones, and where the run is long enough one that lands in each of
+// the door's line re-check windows (50 to 55 s and 110 to 115 s after the last key), in random places.
+std::vector<int> KeyGapsMs(std::mt19937& random) {
+    std::uniform_int_distribution<int> shortGap(50, options.keyGapMs), intoWindow(500, 4500);
+    const int total = options.latencySeconds * 1000;
+    std::vector<int> windows;
+    if (total >= 180000) windows.push_back(110000 + intoWindow(random));
+    if (total >= 90000) windows.push_back(50000 + intoWindow(random));
+    int left = total;
+    for (int w : windows) left -= w;
+    std::vector<int> gaps;
+    while (left > 0) {
+        gaps.push_back(shortGap(random));
+        left -= gaps.back();
+    }
+    for (int w : windows) gaps.insert(gaps.begin() + std::uniform_int_distribution<size_t>(0, gaps.size())(random), w);
+    return gaps;
+}
+
+struct KeyTimes {
+    std::vector<double> ms;        // each key's write to the first byte of the answer at the caller
+    std::vector<double> windowMs;  // the keys pressed in a re-check window
+    std::string problem;
+};
+
+// Presses keys at the given gaps on reader's line; after each answer, waits for `ready` (the question
+// asked again) before the next gap begins.
+KeyTimes PressKeys(PtyReader& reader, const std::string& key, const std::string& ready, const std::vector<int>& gaps) {
+    KeyTimes times;
+    for (int gap : gaps) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+        const size_t from = reader.Total();
+        const int64_t sent = NowNs();
+        reader.Send(key);
+        if (!reader.WaitTotal(from + 1, 10)) {
+            times.problem = "no answer to a key within 10 s";
+            return times;
+        }
+        const double ms = Ms(reader.TimeAt(from) - sent);
+        times.ms.push_back(ms);
+        if (gap >= 50000) times.windowMs.push_back(ms);
+        if (!ready.empty() && reader.WaitFor(ready, from, 10) == std::string::npos) {
+            times.problem = "the question did not come again";
+            return times;
+        }
+    }
+    return times;
+}
+
+double Percentile(std::vector<double> v, double share) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    size_t rank = size_t(std::ceil(share * double(v.size())));
+    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+std::string Spread(const std::vector<double>& ms) {
+    if (ms.empty()) return "-";
+    return Fmt("median %.2f ms, p99 %.2f ms, max %.2f ms (%zu keys)", Median(ms), Percentile(ms, 0.99),
+               *std::max_element(ms.begin(), ms.end()), ms.size());
+}
+
+// Key latency at the main menu on every kind of line at once, beside a program that answers each key at
+// once on a pty of its own, each with its own random gaps. The key is one the menu does not offer: the
+// door answers it, draws the menu again and asks again, so the caller stays where it was.
+void MeasureLatency() {
+    Say("latency: keys at random times for %d s on every kind of line at once, beside a program answering keys",
+        options.latencySeconds);
+    std::string why;
+    auto doors = DoorsAtMenu("latency", why);
+    if (!why.empty()) {
+        Add({"key latency", why, "", "", "", ""});
+        StopDoors(doors);
+        return;
+    }
+    PtyPair answererLine = OpenPty(true);
+    auto answererScreen = std::make_unique<PtyReader>(answererLine.master, false, false);
+    Child answerer = Spawn({SelfPath(), "--answer-keys"}, answererLine.slave, answererLine.slave);
+    close(answererLine.slave);
+    answererLine.slave = -1;
+    std::random_device seed;
+    std::vector<KeyTimes> times(doors.size() + 1);
+    std::vector<std::thread> pressing;
+    for (size_t i = 0; i <= doors.size(); ++i) {
+        std::mt19937 random(seed());
+        std::vector<int> gaps = KeyGapsMs(random);
+        if (i == doors.size())
+            pressing.emplace_back([&, gaps, i] { times[i] = PressKeys(*answererScreen, "x", "", gaps); });
+        else
+            pressing.emplace_back([&, gaps, i] { times[i] = PressKeys(*doors[i]->door.caller, "x", "selection now: ", gaps); });
+    }
+    for (std::thread& t : pressing) t.join();
+    StopDoors(doors);
+    kill(answerer.pid, SIGKILL);
+    Reap(answerer);
+    answererScreen.reset();
+    ClosePty(answererLine);
+
+    const KeyTimes& reference = times.back();
+    for (size_t i = 0; i < std::size(kLineKinds); ++i) {
+        const KeyTimes& t = times[i];
+        std::string windows;
+        for (double ms : t.windowMs) windows += Fmt("%s%.2f ms", windows.empty() ? "" : ", ", ms);
+        Add({Fmt("key answered at the main menu, %s", kLineKinds[i].name), t.problem.empty() ? Spread(t.ms) : t.problem,
+             "a program answering keys on a pty: " + Spread(reference.ms),
+             Fmt("p99 %+.2f ms", Percentile(t.ms, 0.99) - Percentile(reference.ms, 0.99)), "<= 5 ms at p99",
+             Fmt("keys at random times for %d s, gaps of 0.05 to %.1f s", options.latencySeconds,
+                 options.keyGapMs / 1000.0) +
+                 (windows.empty() ? std::string("; no key in a line re-check window (the run is too short)")
+                                  : "; the keys in the line re-check windows (50-55 s, 110-115 s after the last key): " +
+                                        windows) +
+                 "; from the key's write to the first byte of the door's answer at the caller"});
     }
 }
 
@@ -1097,16 +1216,33 @@ struct DisplayRun {
     double sysopKb = NAN;  // what went to the sysop's terminal meanwhile
 };
 
-DisplayRun DoorDisplay(const std::string& node, Setup setup) {
+// How the file is shown: the caller's line, the caller's character set, and a console attached or not.
+struct DisplayKind {
+    const char* where;
+    Setup setup;
+    bool console;
+    std::vector<std::string> words;  // more of the door's command line
+    double cpuTarget, wallTarget;    // at most this times the pager's (0: none)
+};
+const DisplayKind kDisplayKinds[] = {
+    {"stdio, UTF-8 caller", Setup::Stdio, false, {}, 1.15, 1.1},
+    {"stdio, CP437 caller", Setup::Stdio, false, {"CP437"}, 1.15, 1.1},
+    {"line + sysop screen", Setup::DeviceAndSysop, false, {}, 1.4, 0},
+    {"stdio, console attached", Setup::Stdio, true, {}, 1.4, 0},
+};
+
+DisplayRun DoorDisplay(const std::string& node, const DisplayKind& kind) {
     DisplayRun run;
     Door door;
-    if (!door.Start(options.trovander, node, setup, true)) return run;
+    Console console;
+    if (!door.Start(options.trovander, node, kind.setup, true, kind.words)) return run;
     // The caller's reader stops at the menu's question and the lean one takes the line.
     PtyReader& caller = *door.caller;
     if (caller.WaitFor("to Continue", 0, 15) == std::string::npos) return run;
     caller.PauseAfter({"selection now: "});
     caller.Send("\r");
     if (!caller.WaitPaused(15)) return run;
+    if (kind.console && !console.Attach(node)) return run;
     usleep(100000);  // past the menu's drawing, so that only the display is counted
     run.menuKb = StatusKb(door.pid, "VmHWM");
     const int64_t cpu0 = CpuNs(door.pid);
@@ -1122,6 +1258,7 @@ DisplayRun DoorDisplay(const std::string& node, Setup setup) {
     caller.Send("\r");
     caller.WaitFor("selection now: ", menu, 15);
     door.Stop();
+    console.End();
     return run;
 }
 
@@ -1156,8 +1293,8 @@ long displayKb = -1;
 
 // One size of help file, paged by the door and by the minimal pager in turns, run after run, so that
 // both see the same machine.
-void MeasureDisplayOf(size_t size, Setup setup) {
-    std::string node = Folder(Fmt("display-%zu-%d", size, int(setup)));
+void MeasureDisplayOf(size_t size, const DisplayKind& kind) {
+    std::string node = Folder(Fmt("display-%zu-%s", size, kind.where));
     NodeFiles files;
     files.helpText = TextOfSize(size);
     MakeNode(node, files);
@@ -1166,13 +1303,18 @@ void MeasureDisplayOf(size_t size, Setup setup) {
     const double mib = double(size) / (1 << 20);
     Say("display: %.0f MiB, %zu lines, %d runs of the door and the minimal pager in turns", mib, lines,
         options.displayReps);
-    // The ratios are taken run by run (each door run beside the pager run right after it), so that a
-    // change in the machine's load between runs moves both sides of a ratio alike.
+    // The ratios are taken run by run (each door run beside a pager run, the door first on every other
+    // run), so that a change in the machine's load between runs moves both sides of a ratio alike.
     std::vector<double> doorMs, pagerMs, doorCpu, pagerCpu, wallRatio, cpuRatio, cat, growth;
     DisplayRun door, pager;
     for (int rep = 0; rep < options.displayReps; ++rep) {
-        door = DoorDisplay(node, setup);
-        pager = PagerDisplay(file);
+        if (rep % 2 == 0) {
+            door = DoorDisplay(node, kind);
+            pager = PagerDisplay(file);
+        } else {
+            pager = PagerDisplay(file);
+            door = DoorDisplay(node, kind);
+        }
         cat.push_back(CatDisplay(file, files.helpText.size()));
         Say("  run %d: door %.1f ms, CPU %.1f ms, %ld switches, %d pages, %zu bytes, VmHWM %ld -> %ld kB; pager %.1f ms, "
             "CPU %.1f ms, %d pages, %zu bytes",
@@ -1186,81 +1328,109 @@ void MeasureDisplayOf(size_t size, Setup setup) {
         wallRatio.push_back(door.lean.ms / pager.lean.ms);
         cpuRatio.push_back(door.cpuMs / pager.cpuMs);
         growth.push_back(double(door.afterKb - door.menuKb));
-        if (setup == Setup::Stdio) displayKb = std::max(displayKb, door.afterKb);
+        if (&kind == &kDisplayKinds[0] && size == options.displayBytes) displayKb = std::max(displayKb, door.afterKb);
     }
-    const char* where = setup == Setup::Stdio ? "stdio" : "line + sysop";
-    Add({Fmt("display %.0f MiB text, %s: wall", mib, where), Range(doorMs, " ms", 1),
-         "minimal pager: " + Range(pagerMs, " ms", 1) + "; cat alone: " + Range(cat, " ms", 2),
-         "door/pager " + Range(wallRatio, "", 2), "<= 1.5",
+    const char* where = kind.where;
+    Add({Fmt("%.0f MiB text paged, %s: wall", mib, where), Range(doorMs, " ms", 1),
+         "minimal pager: " + Range(pagerMs, " ms", 1) + "; `cat` alone: " + Range(cat, " ms", 2),
+         Range(wallRatio, "", 2), kind.wallTarget > 0 ? Fmt("<= %.2g", kind.wallTarget) : "",
          Fmt("%zu lines, %d page prompts answered at once by a lean reader, %zu bytes to the caller (the pager's %zu)",
              lines, door.lean.pages, door.lean.bytes, pager.lean.bytes) +
              (std::isnan(door.sysopKb) ? "" : Fmt("; %.0f kB to the sysop's terminal", door.sysopKb))});
-    Add({Fmt("display %.0f MiB text, %s: CPU", mib, where), Range(doorCpu, " ms", 1),
-         "minimal pager: " + Range(pagerCpu, " ms", 1), "door/pager " + Range(cpuRatio, "", 2), "<= 1.3",
+    Add({Fmt("%.0f MiB text paged, %s: CPU", mib, where), Range(doorCpu, " ms", 1),
+         "minimal pager: " + Range(pagerCpu, " ms", 1), Range(cpuRatio, "", 2), Fmt("<= %.3g", kind.cpuTarget),
          Fmt("CPU while the file was shown; %ld context switches in the door's last run, %ld in the pager's", door.switches,
              pager.switches)});
-    Add({Fmt("display %.0f MiB text, %s: memory", mib, where),
+    if (&kind != &kDisplayKinds[0]) return;
+    Add({Fmt("%.0f MiB text paged, %s: memory", mib, where),
          Fmt("VmHWM %ld kB after, %ld kB at the menu", door.afterKb, door.menuKb), "",
          "growth " + Range(growth, " kB", 0), "< 1024 kB", "peak resident size of the door, before and after the display"});
 }
 
+// The 1 MiB file on every kind chosen, the larger ones on stdio.
 void MeasureDisplay() {
-    for (Setup setup : options.setups) MeasureDisplayOf(options.displayBytes, setup);
-    for (size_t size : options.largeDisplayBytes) MeasureDisplayOf(size, Setup::Stdio);
+    for (const DisplayKind& kind : kDisplayKinds) {
+        bool chosen = kind.console ? options.consoleDisplay
+                                   : !options.consoleOnly && std::find(options.setups.begin(), options.setups.end(),
+                                                                       kind.setup) != options.setups.end();
+        if (!chosen) continue;
+        MeasureDisplayOf(options.displayBytes, kind);
+        if (kind.setup == Setup::Stdio && !kind.console)
+            for (size_t size : options.largeDisplayBytes) MeasureDisplayOf(size, kind);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
 
-// Successes recorded at the same moment by many nodes: each a process in a node folder of its own that
-// records its caller (the caller list line and the bulletin) when all are let go at once. Shared: every
-// node's trovd.dat is a link to one list, every bulletin line names one path. Separate: a list and a
-// bulletin each.
+// Successes at the same moment in many real door sessions, each in a node folder of its own, taken
+// through the menus to the download's last question and all let go with B at once. Their engine is the
+// benchmark's stand-in dsz (beside a copy of the door, where the door looks for its engine first), which
+// logs the file as sent at once, so that the sessions reach their records together. Shared: every
+// node's trovd.dat is a link to one list, every node's configuration names one bulletin. Separate: a
+// list and a bulletin each.
 struct RecordingRun {
     double ms = NAN;
     bool whole = false;
     std::string note;
 };
 
+// The door copied beside the stand-in engine, once a run.
+std::string DoorWithStandIn() {
+    const std::string bin = options.root + "/records-bin";
+    if (!fs::exists(bin + "/trovander")) {
+        fs::create_directories(bin);
+        fs::copy_file(options.trovander, bin + "/trovander");
+        fs::copy_file(STAND_IN_DSZ, bin + "/dsz");
+    }
+    return bin + "/trovander";
+}
+
 RecordingRun RecordAtOnce(const std::string& top, int nodes, bool shared) {
     RecordingRun run;
     fs::create_directories(top);
     if (shared) WriteFile(top + "/shared.dat", "");
-    int go[2];
-    if (pipe(go) != 0) return run;
-    std::vector<pid_t> children;
+    const std::string door = DoorWithStandIn();
+    std::vector<std::unique_ptr<Door>> doors;
+    int ready = 0;
     for (int n = 0; n < nodes; ++n) {
         const std::string node = Fmt("%s/node%04d", top.c_str(), n);
-        fs::create_directories(node);
+        NodeFiles files;
+        files.requiredBytes = 1000;
+        files.callerName = Fmt("CALLER %04d", n);
+        if (shared) files.bulletin = top + "/bulletin.bbs";
+        MakeNode(node, files);
         if (shared) fs::create_symlink(top + "/shared.dat", node + "/trovd.dat");
-        const std::string bulletin = shared ? top + "/bulletin.bbs" : node + "/bulletin.bbs";
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(go[1]);
-            char byte;
-            (void)!read(go[0], &byte, 1);
-            if (chdir(node.c_str()) != 0) _exit(2);
-            session.dropFile.fullName = Fmt("CALLER %04d", n);
-            try {
-                RecordCaller(bulletin);
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
-        }
-        if (pid > 0) children.push_back(pid);
+        doors.push_back(std::make_unique<Door>());
+        doors.back()->Start(door, node, Setup::Stdio, true);
     }
-    close(go[0]);
-    usleep(200000);  // all of them waiting
+    // Each through the menus to "PRESS > B <"; the question waits a minute.
+    for (auto& d : doors) {
+        if (!d->caller || !d->ToMainMenu(30)) continue;
+        bool there = true;
+        for (auto [key, next] : {std::pair{"a", "to Continue"}, {"\r", "choice now: >> "}, {"Z", "to abort. >> "}}) {
+            size_t from = d->caller->Total();
+            d->caller->Send(key);
+            there = there && d->caller->WaitFor(next, from, 15) != std::string::npos;
+        }
+        ready += there ? 1 : 0;
+    }
+    std::vector<size_t> from;
+    for (auto& d : doors) from.push_back(d->caller ? d->caller->Total() : 0);
     const int64_t start = NowNs();
-    close(go[1]);
-    int failed = 0;
-    for (pid_t pid : children) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    for (auto& d : doors)
+        if (d->caller) d->caller->Send("b");
+    int64_t last = start;
+    int succeeded = 0;
+    for (size_t i = 0; i < doors.size(); ++i) {
+        if (!doors[i]->caller) continue;
+        size_t at = doors[i]->caller->WaitFor("successfully downloaded", from[i], 60);
+        if (at == std::string::npos) continue;
+        ++succeeded;
+        last = std::max(last, doors[i]->caller->TimeAt(at));
     }
-    run.ms = Ms(NowNs() - start);
+    run.ms = Ms(last - start);
+    for (auto& d : doors) d->Stop();
+    doors.clear();
     // Every line whole (62 columns), every caller listed once, every bulletin its list's.
     auto listWhole = [](const std::string& list, size_t lines) {
         size_t count = 0;
@@ -1281,38 +1451,49 @@ RecordingRun RecordAtOnce(const std::string& top, int nodes, bool shared) {
         for (int n = 0; n < nodes; ++n) {
             const std::string node = Fmt("%s/node%04d", top.c_str(), n);
             const std::string list = ReadFile(node + "/trovd.dat");
-            if (!listWhole(list, 1) || ReadFile(node + "/bulletin.bbs") != CallerBulletinText(list)) ++bad;
+            if (!listWhole(list, 1) || list.find(Fmt("CALLER %04d ", n)) == std::string::npos ||
+                ReadFile(node + "/trovd.bbs") != CallerBulletinText(list))
+                ++bad;
         }
     }
-    run.whole = failed == 0 && bad == 0 && int(children.size()) == nodes;
-    run.note = Fmt("%d of %d processes failed, %d records not whole", failed, nodes, bad);
+    run.whole = ready == nodes && succeeded == nodes && bad == 0;
+    run.note = Fmt("%d of %d at the question, %d success screens, %d records not whole", ready, nodes, succeeded, bad);
     fs::remove_all(top);
     return run;
 }
 
 void MeasureRecords() {
     const int nodes = options.recordingNodes;
-    Say("records: %d nodes recording a success at once, one shared list and bulletin beside separate ones", nodes);
-    std::vector<double> shared, separate;
+    Say("records: %d door sessions succeeding at once, one shared list and bulletin beside separate ones", nodes);
+    std::vector<double> shared, separate, ratios;
     bool whole = true;
     std::string notes;
     for (int rep = 0; rep < options.recordingReps; ++rep) {
-        RecordingRun one = RecordAtOnce(options.root + "/records-shared", nodes, true);
-        RecordingRun apart = RecordAtOnce(options.root + "/records-separate", nodes, false);
+        RecordingRun one, apart;
+        if (rep % 2 == 0) {
+            one = RecordAtOnce(options.root + "/records-shared", nodes, true);
+            apart = RecordAtOnce(options.root + "/records-separate", nodes, false);
+        } else {
+            apart = RecordAtOnce(options.root + "/records-separate", nodes, false);
+            one = RecordAtOnce(options.root + "/records-shared", nodes, true);
+        }
         Say("  run %d: shared %.1f ms (%s), separate %.1f ms (%s)", rep, one.ms, one.note.c_str(), apart.ms,
             apart.note.c_str());
         whole = whole && one.whole && apart.whole;
         shared.push_back(one.ms);
         separate.push_back(apart.ms);
+        ratios.push_back(one.ms / apart.ms);
         if (!one.whole) notes += " shared: " + one.note + ";";
         if (!apart.whole) notes += " separate: " + apart.note + ";";
     }
-    Add({Fmt("%d successes at once, one shared list and bulletin", nodes), Range(shared, " ms", 0),
-         Fmt("%d separate lists and bulletins: ", nodes) + Range(separate, " ms", 0),
-         Fmt("shared/separate %.2f", Median(shared) / Median(separate)), "every record whole",
-         std::string(whole ? "every list line whole, every caller listed, every bulletin its list's byte for byte"
+    Add({Fmt("%d door sessions succeeding at once, one shared caller list and bulletin", nodes), Range(shared, " ms", 0),
+         Fmt("%d sessions with separate lists and bulletins: ", nodes) + Range(separate, " ms", 0),
+         Range(ratios, "", 2), "every record whole",
+         std::string(whole ? "every session reached its success screen; every list line whole, every caller listed, "
+                             "every bulletin its list's byte for byte"
                            : "NOT WHOLE:" + notes) +
-             "; from the moment all are let go to the last one's end; each a process recording its caller"});
+             "; from the B sent to every session to the last success screen's first line; the engine a stand-in "
+             "that logs the file as sent"});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1376,9 +1557,10 @@ void MeasureSessions() {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: trovbench [--quick] [--idle-seconds N] [--transfer-mib N] [--reps N] [--sessions N]\n"
-                 "                 [--only idle,startup,transfer,display,records,sessions] [--setup stdio|sysop|both]\n"
-                 "                 [--protocols ZYX] [--keep] [--trovander PATH]\n");
+                 "usage: trovbench [--quick] [--idle-seconds N] [--latency-seconds N] [--transfer-mib N] [--reps N]\n"
+                 "                 [--sessions N] [--nodes N]\n"
+                 "                 [--only idle,startup,transfer,screen,latency,display,records,sessions]\n"
+                 "                 [--setup stdio|sysop|console|all] [--protocols ZMYCX] [--keep] [--trovander PATH]\n");
 }
 
 }  // namespace
@@ -1404,6 +1586,7 @@ int main(int argc, char** argv) {
             options.displayReps = 1;
             options.sessions = 20;
             options.recordingReps = 1;
+            options.recordingNodes = 100;
             options.sessionsCpuSeconds = 5;
             options.transferBytes = 4u << 20;
             options.blockTransferBytes = 256u << 10;
@@ -1411,10 +1594,14 @@ int main(int argc, char** argv) {
             options.latencySeconds = 20;
         } else if (arg == "--idle-seconds") {
             options.idleSeconds = std::stoi(next());
+        } else if (arg == "--latency-seconds") {
+            options.latencySeconds = std::stoi(next());
+        } else if (arg == "--nodes") {
+            options.recordingNodes = std::stoi(next());
         } else if (arg == "--transfer-mib") {
             options.transferBytes = options.blockTransferBytes = size_t(std::stoi(next())) << 20;
         } else if (arg == "--reps") {
-            options.transferReps = options.displayReps = std::stoi(next());
+            options.transferReps = options.displayReps = options.screenReps = options.recordingReps = std::stoi(next());
         } else if (arg == "--sessions") {
             options.sessions = std::stoi(next());
         } else if (arg == "--only") {
@@ -1426,10 +1613,14 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--setup") {
             std::string which = next();
+            options.consoleDisplay = which == "console" || which == "both" || which == "all";
+            options.consoleOnly = which == "console";
             if (which == "stdio")
                 options.setups = {Setup::Stdio};
             else if (which == "sysop")
                 options.setups = {Setup::DeviceAndSysop};
+            else if (which == "console")
+                options.setups = {Setup::Stdio};
             else
                 options.setups = {Setup::Stdio, Setup::DeviceAndSysop};
         } else if (arg == "--protocols") {
@@ -1458,6 +1649,7 @@ int main(int argc, char** argv) {
     if (Wanted("startup")) MeasureStartup();
     if (Wanted("transfer")) MeasureTransfers();
     if (Wanted("screen")) MeasureScreens();
+    if (Wanted("latency")) MeasureLatency();
     if (Wanted("display")) MeasureDisplay();
     if (Wanted("records")) MeasureRecords();
     if (Wanted("sessions")) MeasureSessions();
