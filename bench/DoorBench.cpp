@@ -1628,7 +1628,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--keep") {
             keep = true;
         } else if (arg == "--trovander") {
-            options.trovander = next();
+            // The door starts in its node folder: a relative path is taken from here.
+            options.trovander = fs::absolute(next()).string();
         } else {
             Usage();
             return 2;
