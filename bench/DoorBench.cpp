@@ -1,6 +1,7 @@
-// Measures the door on this machine, each figure next to a reference run at the same time: idle cost
-// at the main menu, start-up to the intro, transfers through the door, file display, and memory.
-// Prints one table; it reports figures and never fails on a time.
+// Measures the door on this machine, each figure beside a reference run in the same run: idle cost at
+// the main menu, start-up to the intro, transfers through the door, the success screen after them, key
+// latency, file display, shared records and memory. Prints one table in the README's form; it reports
+// figures and never fails on a time.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,7 +25,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <latch>
 #include <random>
 #include <sstream>
 #include <string>
