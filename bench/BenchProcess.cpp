@@ -61,7 +61,9 @@ constexpr const char* kProbeAnswer = "\x1b[1;1R";
 constexpr const char* kUtf8ProbeAnswer = "\x1b[1;2R";
 // Both forms of the page prompt end so; the closing pause does not.
 constexpr const char* kPagePrompt = "to Exit";
-constexpr size_t kKeepWhenCounting = 256;
+// What a counting reader keeps of the bytes read: enough for the largest piece a text waited for can
+// come in (a whole frame of the sysop's screen is one write of a few kilobytes).
+constexpr size_t kKeepWhenCounting = 16384;
 
 void WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
