@@ -48,8 +48,6 @@ int CarrierLost();   // 1 when the line is open and down
 // line to a program. SendString is Queue and Flush: every byte has gone out when it returns.
 void Queue(std::string_view text);
 void Flush();
-// How many bytes the line's held-back output takes before a Queue writes it.
-size_t QueueRoom();
 // Queue and SendString take the text as the screens composed it (CP437) and hold it in the caller's
 // character set (CallerCharset.h).
 void SendString(const std::string& text);

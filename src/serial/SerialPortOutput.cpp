@@ -207,8 +207,6 @@ void Flush() {
     WriteOutput(true);
 }
 
-size_t QueueRoom() { return line.output.size() < kOutputBuffer ? kOutputBuffer - line.output.size() : 0; }
-
 void SendString(const std::string& composed) {
     Queue(composed);
     Flush();

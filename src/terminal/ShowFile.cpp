@@ -56,28 +56,28 @@ bool IsAnsiScreen(TextFile& file) {
     return found;
 }
 
-// A file's text on its way to both screens. The caller's goes straight into the line's held-back
-// output, which writes it when the prompt waits for the key (or once it has grown to its bound): each
-// byte is copied once. The sysop's is gathered and handed on in one piece: at each page's end, and
-// whenever it has grown past kGatherLimit (a long run of lines without a page, an ANSI screen), and
-// before the caller's could start a write, which may wait for the caller: the sysop's screen has the
-// text first, as it has every other.
+// A file's text gathered for both screens and handed on in one piece each, the sysop's first: at each
+// page's end, and whenever it has grown past kGatherLimit (a long run of lines without a page, an ANSI
+// screen). A page's text goes to the line in one piece, so that its character set is applied in one
+// pass, not two calls a line. Who sees the text does not change while it is gathered (only a key at
+// the page's prompt can change it), so it is looked at once a hand-on.
 constexpr size_t kGatherLimit = 16384;
-// The most bytes one composed byte becomes on the line (a glyph's UTF-8 form).
-constexpr size_t kLineBytesEach = 3;
 
 struct Gathered {
-    std::string sysop;
+    std::string caller, sysop;
+    bool toCaller = CallerOnLine(), toSysop = SysopSees();
     void Add(std::string_view forCaller, std::string_view forSysop) {
-        if (SysopSees()) sysop.append(forSysop);
-        if (sysop.size() > kGatherLimit) HandOn();
-        if (!CallerOnLine()) return;
-        if (!sysop.empty() && forCaller.size() * kLineBytesEach >= SerialPort::QueueRoom()) HandOn();
-        SerialPort::Queue(forCaller);
+        if (toCaller) caller.append(forCaller);
+        if (toSysop) sysop.append(forSysop);
+        if (caller.size() + sysop.size() > kGatherLimit) HandOn();
     }
     void HandOn() {
         if (!sysop.empty()) LocalWrite(sysop);
         sysop.clear();
+        if (!caller.empty()) SerialPort::Queue(caller);
+        caller.clear();
+        toCaller = CallerOnLine();
+        toSysop = SysopSees();
     }
 };
 
