@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         });
     } catch (const CarrierLostEvent&) {
     }
-    FUZZ_CHECK(localScreen.row >= 1 && localScreen.row <= 25 && localScreen.column >= 1 && localScreen.column <= 80);
+    FUZZ_CHECK(LocalScreenNow().row >= 1 && LocalScreenNow().row <= 25 && LocalScreenNow().column >= 1 && LocalScreenNow().column <= 80);
     return 0;
 }

@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(std::count(shown.coloured.begin(), shown.coloured.end(), marker) <= 1);
     }
     LocalWrite(shown.coloured);
-    FUZZ_CHECK(localScreen.row >= 1 && localScreen.row <= 25 && localScreen.column >= 1 && localScreen.column <= 80);
+    FUZZ_CHECK(LocalScreenNow().row >= 1 && LocalScreenNow().row <= 25 && LocalScreenNow().column >= 1 && LocalScreenNow().column <= 80);
     return 0;
 }

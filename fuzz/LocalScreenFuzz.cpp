@@ -11,12 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LocalSetWindow(1 + data[0] % 25, 1 + data[1] % 25);
     LocalSetCursor(1 + data[2] % 25, 1 + data[3] % 80);
     const size_t piece = 1 + data[4] % 16;
-    const int top = localScreen.windowTop, bottom = localScreen.windowBottom;
+    const int top = LocalScreenNow().windowTop, bottom = LocalScreenNow().windowBottom;
     for (size_t at = 5; at < size; at += piece) {
         LocalWrite(std::string(reinterpret_cast<const char*>(data) + at, std::min(piece, size - at)));
-        FUZZ_CHECK(localScreen.row >= 1 && localScreen.row <= 25);
-        FUZZ_CHECK(localScreen.column >= 1 && localScreen.column <= 80);
-        FUZZ_CHECK(localScreen.windowTop == top && localScreen.windowBottom == bottom);
+        FUZZ_CHECK(LocalScreenNow().row >= 1 && LocalScreenNow().row <= 25);
+        FUZZ_CHECK(LocalScreenNow().column >= 1 && LocalScreenNow().column <= 80);
+        FUZZ_CHECK(LocalScreenNow().windowTop == top && LocalScreenNow().windowBottom == bottom);
         // An unfinished sequence is kept only as long as a sequence can be; garbage does not pile up.
         FUZZ_CHECK(LocalPendingSequence().size() <= 64);
     }

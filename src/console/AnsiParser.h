@@ -9,12 +9,17 @@
 // dropped and the byte after it taken as itself; so is a sequence broken off by a byte that cannot stand
 // in one (below 32 or above 126) or grown longer than a sequence can be. A sequence split across two
 // writes is kept until it completes.
+//
+// FeedSequences reads the same bytes for the sequences alone, looking only for ESC: the same sequences,
+// the same pending sequence afterwards, and the glyphs and controls between them only said to be there.
+// That is what the grid's record needs while nobody sees the grid (LocalScreen.cpp).
 #pragma once
 
 #include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -42,10 +47,19 @@ concept AnsiHandler = requires(Handler handler, const char* glyphs, size_t n, ui
     handler.Csi(params, final);
 };
 
+// Who is told only the sequences: Other stands for one or more glyphs or controls, in their place.
+template <typename Handler>
+concept SequenceHandler = requires(Handler handler, const CsiParams& params, char final) {
+    handler.Other();
+    handler.Csi(params, final);
+};
+
 class AnsiParser {
 public:
     template <AnsiHandler Handler>
     void Feed(std::string_view bytes, Handler& handler);
+    template <SequenceHandler Handler>
+    void FeedSequences(std::string_view bytes, Handler& handler);
     // The bytes of a sequence begun in an earlier write and not yet complete ("" between sequences).
     const std::string& Pending() const { return pending; }
     void Reset() { pending.clear(); }
@@ -55,6 +69,10 @@ public:
 
 private:
     Step Continue(unsigned char byte, CsiParams& completed);
+    // The pending sequence carried on from `at`; returns where the bytes after it start (a byte that broke
+    // it off is left to be read again).
+    template <SequenceHandler Handler>
+    size_t ContinuePending(std::string_view bytes, size_t at, Handler& handler);
     std::string pending;
 };
 
@@ -130,6 +148,36 @@ void AnsiParser::Feed(std::string_view bytes, Handler& handler) {
             i = final;
         } else {
             pending.assign(1, char(ansi::kEscape));
+        }
+    }
+}
+
+template <SequenceHandler Handler>
+size_t AnsiParser::ContinuePending(std::string_view bytes, size_t at, Handler& handler) {
+    for (; at < bytes.size() && !pending.empty(); ++at) {
+        const unsigned char b = static_cast<unsigned char>(bytes[at]);
+        CsiParams params;
+        const Step step = Continue(b, params);
+        if (step == Step::kCompleted) handler.Csi(params, char(b));
+        if (step == Step::kBrokenOff) break;
+    }
+    return at;
+}
+
+template <SequenceHandler Handler>
+void AnsiParser::FeedSequences(std::string_view bytes, Handler& handler) {
+    size_t i = ContinuePending(bytes, 0, handler);
+    while (i < bytes.size()) {
+        const void* found = std::memchr(bytes.data() + i, ansi::kEscape, bytes.size() - i);
+        const size_t escape = found ? size_t(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+        if (escape > i) handler.Other();
+        if (escape == bytes.size()) return;
+        if (const size_t final = ansi::WholeSequenceEnd(bytes, escape)) {
+            handler.Csi(ansi::ParseParams(bytes.data() + escape + 2, bytes.data() + final), bytes[final]);
+            i = final + 1;
+        } else {
+            pending.assign(1, char(ansi::kEscape));
+            i = ContinuePending(bytes, escape + 1, handler);
         }
     }
 }

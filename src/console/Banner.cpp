@@ -11,6 +11,7 @@ constexpr uint8_t kFullBlock = 219;
 
 void BigBanner(const std::string& text, const std::string& pixelText, int row, int column, uint8_t attribute) {
     uint8_t pixel = pixelText.empty() ? kFullBlock : uint8_t(pixelText[0]);
+    LocalScreen& screen = LocalScreenToChange();
     for (int line = 0; line < 8; ++line) {
         int r = row + line;
         for (size_t i = 0; i < text.size(); ++i) {
@@ -20,9 +21,9 @@ void BigBanner(const std::string& text, const std::string& pixelText, int row, i
                 int c = column + int(i) * 8 + bit;
                 // Pixels that fall off the screen are not drawn (a PC would write them somewhere odd).
                 if (r < 1 || r > 25 || c < 1 || c > 80) continue;
-                localScreen.cells[r - 1][c - 1] = Cell{pixel, attribute};
-                localScreen.row = r;
-                localScreen.column = c;
+                screen.cells[r - 1][c - 1] = Cell{pixel, attribute};
+                screen.row = r;
+                screen.column = c;
             }
         }
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "console/ConsoleProtocol.h"
+#include "console/LocalScreen.h"
 #include "console/LocalTerminal.h"
 
 namespace {
@@ -132,6 +133,7 @@ void Attach(int fd, bool greeted, Hello& hello) {
         LocalTerminalStop();
         int in = hello.fds[0], out = hello.fds[1];
         hello.fds[0] = hello.fds[1] = -1;  // the terminal's now, whether it starts or not
+        BringLocalScreenUpToDate();          // its first draw shows the grid as it stands
         if (LocalTerminalStartOn(in, out, type.c_str())) {
             offered.client = fd;
             Send(fd, console::kAttached);

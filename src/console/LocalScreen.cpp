@@ -1,5 +1,6 @@
 // The sysop's local screen: the 80 x 25 cell grid, its text window, and what each glyph run, control
-// byte and sequence the parser finds in the program's output does to it.
+// byte and sequence the parser finds in the program's output does to it; and, while nobody can see the
+// grid, the record of what it has not been told yet.
 #include "console/LocalScreen.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "base/ByteRuns.h"
 #include "console/AnsiParser.h"
+#include "console/ConsoleSocket.h"
 #include "console/LocalTerminal.h"
 
 LocalScreen localScreen;
@@ -74,17 +76,21 @@ void PutGlyphs(const char* glyphs, size_t n) {
 // ANSI colour order (black red green yellow blue magenta cyan white) to the PC's (bgr bits).
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void SelectGraphics(const CsiParams& p) {
-    LocalScreen& s = S();
+uint8_t WithGraphics(uint8_t attr, const CsiParams& p) {
     for (int i = 0; i < p.count; ++i) {
         int v = p.value[i] < 0 ? 0 : p.value[i];
-        if (v == 0) s.attr = 7;
-        else if (v == 1) s.attr |= 0x08;
-        else if (v == 5) s.attr |= 0x80;
-        else if (v >= 30 && v <= 37) s.attr = uint8_t((s.attr & 0xF8) | kAnsiToPc[v - 30]);
-        else if (v >= 40 && v <= 47) s.attr = uint8_t((s.attr & 0x8F) | (kAnsiToPc[v - 40] << 4));
+        if (v == 0) attr = 7;
+        else if (v == 1) attr |= 0x08;
+        else if (v == 5) attr |= 0x80;
+        else if (v >= 30 && v <= 37) attr = uint8_t((attr & 0xF8) | kAnsiToPc[v - 30]);
+        else if (v >= 40 && v <= 47) attr = uint8_t((attr & 0x8F) | (kAnsiToPc[v - 40] << 4));
     }
+    return attr;
 }
+
+void SelectGraphics(const CsiParams& p) { S().attr = WithGraphics(S().attr, p); }
+
+void ClearWindowNow();
 
 // What each sequence does, by its final byte; the parameters say how far or which part.
 void MoveCursorTo(const CsiParams& p) {
@@ -92,7 +98,7 @@ void MoveCursorTo(const CsiParams& p) {
     S().column = ClampInt(p.Or(1, 1), 1, kColumns);
 }
 void EraseDisplay(const CsiParams& p) {
-    if (p.value[0] == 2) LocalClearWindow();
+    if (p.value[0] == 2) ClearWindowNow();
 }
 void EraseLine(const CsiParams& p) {
     if (p.value[0] <= 0) BlankCells(S().row, S().column, kColumns, S().attr);
@@ -140,10 +146,13 @@ constexpr std::array<Action, kSize> ByByte(const std::pair<Key, Action> (&action
 constexpr auto kControlByByte = ByByte<ControlAction, 14>(kControls, 0);
 constexpr auto kSequenceByFinal = ByByte<SequenceAction, 0x7F - 0x40>(kSequences, 0x40);
 
-// The grid as the parser's handler: what the bytes were becomes what they do.
+// The grid as the parser's handler: what the bytes were becomes what they do. Bytes written while
+// nobody could see the grid ring no bell when the grid is built from them later.
 struct GridDriver {
+    bool bells = true;
     void Print(const char* glyphs, size_t n) { PutGlyphs(glyphs, n); }
     void Control(uint8_t byte) {
+        if (byte == 7 && !bells) return;
         if (byte < kControlByByte.size() && kControlByByte[byte]) kControlByByte[byte]();
     }
     void Csi(const CsiParams& params, char final) {
@@ -154,24 +163,227 @@ struct GridDriver {
 
 AnsiParser parser;
 
-}  // namespace
-
-void LocalWrite(std::string_view bytes) {
-    GridDriver grid;
+// What each change does to the grid at once.
+void WriteNow(std::string_view bytes, bool bells) {
+    GridDriver grid{.bells = bells};
     parser.Feed(bytes, grid);
 }
 
-std::string_view LocalPendingSequence() { return parser.Pending(); }
+void PutAtNow(int row, int column, std::string_view text, uint8_t attr) {
+    LocalScreen& s = S();
+    CopyGlyphs(s.cells[row - 1] + (column - 1), text.data(), text.size(), attr);
+    s.row = row;
+    s.column = std::min(column + int(text.size()), kColumns);
+}
+
+void SetCursorNow(int row, int column) { S().row = row, S().column = column; }
+void SetWindowNow(int top, int bottom) { S().windowTop = top, S().windowBottom = bottom; }
+void SetColorNow(uint8_t attr) { S().attr = attr; }
+
+void ClearWindowNow() {
+    LocalScreen& s = S();
+    BlankRows(s.windowTop, s.windowBottom, s.attr);
+    s.row = s.windowTop;
+    s.column = 1;
+}
+
+void ClearScreenNow() {
+    BlankRows(1, kRows, S().attr);
+    S().row = 1;
+    S().column = 1;
+}
+
+void NewLineNow() {
+    S().column = 1;
+    LineFeed();
+}
+
+// While nobody can see the grid (no sysop's terminal taken, no console attached), changes are not made
+// to it but recorded, and the grid is built from the record when something needs it: a terminal that
+// is to show it, a reader of its cells, the record grown past kRecordLimit. What a change does is the
+// same either way; only when it is done differs.
+//
+// A page shown to the caller begins with a clear, after which nothing that came before it shows: so
+// the record keeps, besides the changes, what their end state depends on. The part that is cheap to
+// follow without building the grid is followed exactly: the attribute and the pending sequence (by
+// reading the written bytes for their sequences alone) and the window. Of the rest (the cells row by
+// row, the cursor, the saved cursor) it is known what is fresh: made by changes since the last clear
+// alone, whatever the grid held before it. Once all of it is fresh, the record before that clear is
+// dropped, and the grid takes the cheap part as it stood at the clear, ready to be built from there.
+enum Op : uint8_t { kOpWrite, kOpPutAt, kOpCursor, kOpWindow, kOpColor, kOpClearWindow, kOpClearScreen, kOpNewLine };
+
+constexpr size_t kRecordLimit = 65536;
+constexpr uint32_t kAllRows = (1u << kRows) - 1;
+
+// The cheap part of the state.
+struct Cheap {
+    uint8_t attr = 7;
+    int top = 1, bottom = kRows;
+    AnsiParser parser;
+};
+
+struct Record {
+    std::string ops;
+    Cheap now;            // at the record's end
+    bool savedKnown = true;  // the grid's saved cursor is still the one at the record's end
+    size_t clear = 0;     // where the last clear's change starts in ops (0: none since the record began)
+    Cheap atClear;        // the cheap part as it stood there
+    uint32_t freshRows = 0;
+    bool freshCursor = false, freshSaved = false;
+    bool watchedAnyway = false;  // tests: the grid kept up to date as if someone could see it
+
+    uint32_t WindowRows() const { return ((1u << now.bottom) - 1) & ~((1u << (now.top - 1)) - 1); }
+
+    // A change that clears starts at `at`, the cheap part standing there as `before`: from here on, what
+    // is fresh is what changes since then made.
+    void Clear(size_t at, const Cheap& before) {
+        clear = at;
+        atClear = before;
+        freshRows = 0;
+        freshCursor = false;
+        freshSaved = savedKnown;
+    }
+    // Glyphs or controls at the cursor: where the cursor stands is not known, only whether it is fresh.
+    // Text at a fresh cursor leaves each row as fresh as it was, but a scroll moves rows up the window.
+    void TextAtCursor() {
+        const uint32_t window = WindowRows();
+        if (!freshCursor) freshRows = 0;
+        else if ((freshRows & window) != window) freshRows &= ~window;
+    }
+    void Sequence(const CsiParams& p, char final, size_t opAt, const Cheap& beforeOp) {
+        switch (final) {
+        case 'm': now.attr = WithGraphics(now.attr, p); break;
+        case 'H': case 'f': freshCursor = true; break;
+        case 'J':
+            if (p.value[0] != 2) break;
+            Clear(opAt, beforeOp);
+            freshRows = WindowRows();
+            freshCursor = true;
+            break;
+        case 'K':
+            if (p.value[0] <= 0 && !freshCursor) freshRows = 0;
+            break;
+        case 's':
+            freshSaved = freshCursor;
+            savedKnown = false;
+            break;
+        case 'u': freshCursor = freshSaved; break;
+        default: break;  // cursor moves keep the cursor as fresh as it was
+        }
+    }
+};
+
+Record record;
+
+bool Watched() { return LocalTerminalActive() || ConsoleAttached() || record.watchedAnyway; }
+
+void Append(uint8_t byte) { record.ops += char(byte); }
+void AppendSize(size_t n) {
+    const uint32_t size = uint32_t(n);
+    record.ops.append(reinterpret_cast<const char*>(&size), sizeof size);
+}
+
+void StartRecord() {
+    record.ops.clear();
+    record.now.attr = S().attr;
+    record.now.top = S().windowTop;
+    record.now.bottom = S().windowBottom;
+    record.now.parser = parser;
+    record.savedKnown = true;
+    record.Clear(0, record.now);
+}
+
+// The grid told everything recorded, in order.
+void BuildGrid() {
+    if (record.ops.empty()) return;
+    const std::string& ops = record.ops;
+    const auto byteAt = [&](size_t at) { return uint8_t(ops[at]); };
+    for (size_t at = 0; at < ops.size();) {
+        switch (Op(byteAt(at++))) {
+        case kOpWrite: {
+            uint32_t size;
+            std::memcpy(&size, ops.data() + at, sizeof size);
+            at += sizeof size;
+            WriteNow(std::string_view(ops).substr(at, size), false);
+            at += size;
+            break;
+        }
+        case kOpPutAt: {
+            const size_t size = byteAt(at + 3);
+            PutAtNow(byteAt(at), byteAt(at + 1), std::string_view(ops).substr(at + 4, size), byteAt(at + 2));
+            at += 4 + size;
+            break;
+        }
+        case kOpCursor: SetCursorNow(byteAt(at), byteAt(at + 1)), at += 2; break;
+        case kOpWindow: SetWindowNow(byteAt(at), byteAt(at + 1)), at += 2; break;
+        case kOpColor: SetColorNow(byteAt(at++)); break;
+        case kOpClearWindow: ClearWindowNow(); break;
+        case kOpClearScreen: ClearScreenNow(); break;
+        case kOpNewLine: NewLineNow(); break;
+        }
+    }
+    StartRecord();
+}
+
+// Whether the change is to be recorded; if not, the grid is up to date for it.
+bool Recording() {
+    if (!Watched()) return true;
+    BuildGrid();
+    return false;
+}
+
+// After each recorded change: the record dropped up to the last clear once nothing depends on what came
+// before it, the grid built once the record has grown past its limit.
+void Recorded() {
+    Record& r = record;
+    if (r.clear > 0 && r.freshRows == kAllRows && r.freshCursor && r.freshSaved) {
+        r.ops.erase(0, r.clear);
+        r.clear = 0;
+        S().attr = r.atClear.attr;
+        S().windowTop = r.atClear.top;
+        S().windowBottom = r.atClear.bottom;
+        parser = r.atClear.parser;
+    }
+    if (r.ops.size() > kRecordLimit) BuildGrid();
+}
+
+// The written bytes' sequences, for the record.
+struct SequenceWatcher {
+    size_t opAt;
+    const Cheap& beforeOp;
+    void Other() { record.TextAtCursor(); }
+    void Csi(const CsiParams& p, char final) { record.Sequence(p, final, opAt, beforeOp); }
+};
+
+}  // namespace
+
+void LocalWrite(std::string_view bytes) {
+    if (!Recording()) return WriteNow(bytes, true);
+    const size_t at = record.ops.size();
+    Append(kOpWrite);
+    AppendSize(bytes.size());
+    record.ops.append(bytes);
+    const Cheap before = record.now;
+    SequenceWatcher watcher{at, before};
+    record.now.parser.FeedSequences(bytes, watcher);
+    Recorded();
+}
+
+std::string_view LocalPendingSequence() {
+    BuildGrid();
+    return parser.Pending();
+}
 
 void LocalPutAt(int row, int column, std::string_view text, uint8_t attr) {
-    LocalScreen& s = S();
     if (row < 1 || row > kRows) return;
     column = ClampInt(column, 1, kColumns);
-    size_t room = size_t(kColumns - column + 1);
-    size_t n = std::min(text.size(), room);
-    CopyGlyphs(s.cells[row - 1] + (column - 1), text.data(), n, attr);
-    s.row = row;
-    s.column = std::min(column + int(n), kColumns);
+    text = text.substr(0, size_t(kColumns - column + 1));
+    if (!Recording()) return PutAtNow(row, column, text, attr);
+    for (uint8_t byte : {uint8_t(kOpPutAt), uint8_t(row), uint8_t(column), attr, uint8_t(text.size())}) Append(byte);
+    record.ops.append(text);
+    if (column == 1 && text.size() == size_t(kColumns)) record.freshRows |= 1u << (row - 1);
+    record.freshCursor = true;
+    Recorded();
 }
 
 std::string_view BlankRow() {
@@ -180,18 +392,31 @@ std::string_view BlankRow() {
 }
 
 void LocalSetCursor(int row, int column) {
-    S().row = ClampInt(row, 1, kRows);
-    S().column = ClampInt(column, 1, kColumns);
+    row = ClampInt(row, 1, kRows);
+    column = ClampInt(column, 1, kColumns);
+    if (!Recording()) return SetCursorNow(row, column);
+    for (uint8_t byte : {uint8_t(kOpCursor), uint8_t(row), uint8_t(column)}) Append(byte);
+    record.freshCursor = true;
+    Recorded();
 }
 
 void LocalSetWindow(int top, int bottom) {
     top = ClampInt(top, 1, kRows);
     bottom = ClampInt(bottom, top, kRows);
-    S().windowTop = top;
-    S().windowBottom = bottom;
+    if (!Recording()) return SetWindowNow(top, bottom);
+    for (uint8_t byte : {uint8_t(kOpWindow), uint8_t(top), uint8_t(bottom)}) Append(byte);
+    record.now.top = top;
+    record.now.bottom = bottom;
+    Recorded();
 }
 
-void LocalSetColor(uint8_t attr) { S().attr = attr; }
+void LocalSetColor(uint8_t attr) {
+    if (!Recording()) return SetColorNow(attr);
+    Append(kOpColor);
+    Append(attr);
+    record.now.attr = attr;
+    Recorded();
+}
 
 uint8_t ColorAttribute(int foreground, int background) {
     int attribute = (background & 15) * 16 + (foreground & 15);
@@ -200,24 +425,32 @@ uint8_t ColorAttribute(int foreground, int background) {
 }
 
 void LocalClearWindow() {
-    LocalScreen& s = S();
-    BlankRows(s.windowTop, s.windowBottom, s.attr);
-    s.row = s.windowTop;
-    s.column = 1;
+    if (!Recording()) return ClearWindowNow();
+    record.Clear(record.ops.size(), record.now);
+    Append(kOpClearWindow);
+    record.freshRows = record.WindowRows();
+    record.freshCursor = true;
+    Recorded();
 }
 
 void LocalClearScreen() {
-    BlankRows(1, kRows, S().attr);
-    S().row = 1;
-    S().column = 1;
+    if (!Recording()) return ClearScreenNow();
+    record.Clear(record.ops.size(), record.now);
+    Append(kOpClearScreen);
+    record.freshRows = kAllRows;
+    record.freshCursor = true;
+    Recorded();
 }
 
 void LocalNewLine() {
-    S().column = 1;
-    LineFeed();
+    if (!Recording()) return NewLineNow();
+    Append(kOpNewLine);
+    record.TextAtCursor();
+    Recorded();
 }
 
 void LocalBackspace(int16_t& row, int16_t& column) {
+    BuildGrid();
     LocalScreen& s = S();
     int r = s.row - 1, c = s.column - 1;
     if (c > 0) {
@@ -243,13 +476,37 @@ void LocalBell() { LocalTerminalBeep(); }
 void ResetLocalScreen() {
     localScreen = LocalScreen{};
     parser.Reset();
+    StartRecord();
+}
+
+const LocalScreen& LocalScreenNow() {
+    BuildGrid();
+    return localScreen;
+}
+
+LocalScreen& LocalScreenToChange() {
+    BuildGrid();
+    return localScreen;
+}
+
+const LocalScreen* LocalScreenIfSeen() { return Recording() ? nullptr : &localScreen; }
+
+void BringLocalScreenUpToDate() { BuildGrid(); }
+
+void KeepLocalScreenUpToDate(bool always) {
+    BuildGrid();
+    record.watchedAnyway = always;
 }
 
 std::string LocalRowText(int row) {
     std::string text(kColumns, ' ');
     if (row < 1 || row > kRows) return text;
+    BuildGrid();
     for (int c = 0; c < kColumns; ++c) text[size_t(c)] = char(S().cells[row - 1][c].ch);
     return text;
 }
 
-void LocalRefresh() { LocalTerminalDraw(); }
+void LocalRefresh() {
+    if (Watched()) BuildGrid();
+    LocalTerminalDraw();
+}

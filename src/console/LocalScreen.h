@@ -8,6 +8,11 @@
 // next row (scrolling the window at its bottom row); a line feed keeps the column, a carriage return
 // keeps the row. Cursor positioning is clamped to the window's rows. Sequences other than those above
 // are consumed and ignored.
+//
+// While nobody can see the grid (no sysop's terminal taken, no console attached) the changes below are
+// recorded rather than made, and the grid is built from the record when it is needed: every reader goes
+// through LocalScreenNow (or LocalRowText, LocalPendingSequence), an attaching terminal brings it up to
+// date first. What the grid shows is the same either way.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +33,21 @@ struct LocalScreen {
     int savedRow = 1, savedColumn = 1;
 };
 
+// The grid as it stands: up to date whenever someone can see it, which is when the renderer reads it.
+// Anyone else reads it through LocalScreenNow.
 extern LocalScreen localScreen;
+
+// The grid brought up to date.
+const LocalScreen& LocalScreenNow();
+// The same, for a change made to its cells directly (the banner).
+LocalScreen& LocalScreenToChange();
+// The grid while someone can see it (up to date); null while nobody can, when finding out what it holds
+// would mean building it.
+const LocalScreen* LocalScreenIfSeen();
+// The grid built from what was recorded while nobody could see it: before a terminal is to show it.
+void BringLocalScreenUpToDate();
+// Keep the grid up to date on every change as if someone could see it (tests compare the two ways).
+void KeepLocalScreenUpToDate(bool always);
 
 // Output through the ANSI interpreter, at the cursor (the console device's way).
 void LocalWrite(std::string_view bytes);

@@ -63,7 +63,9 @@ std::string TimesOnText(int n) {
 bool PcboardKind() { return Caller().kind == kPcboardSys || Caller().kind == kUsersSys; }
 
 // The times as they were last drawn, and the two rows as that draw left them: while neither has changed,
-// drawing the times again would write the same cells (this runs on every shown text).
+// drawing the times again would write the same cells (this runs on every shown text). The rows are
+// looked at only while someone can see the grid: while nobody can, the times are drawn again, which
+// writes the same cells if they are there, and costs less than building the grid to find out.
 struct DrawnTimes {
     bool valid = false;
     int used = 0, left = 0;
@@ -73,16 +75,21 @@ struct DrawnTimes {
 DrawnTimes drawnTimes;
 
 bool TimesAsDrawn(const std::string& clock) {
-    return drawnTimes.valid && drawnTimes.used == CallerTime().minutesUsed && drawnTimes.left == CallerTime().minutesLeft &&
-           drawnTimes.clock == clock && std::memcmp(drawnTimes.rows, localScreen.cells[23], sizeof drawnTimes.rows) == 0;
+    if (!drawnTimes.valid || drawnTimes.used != CallerTime().minutesUsed || drawnTimes.left != CallerTime().minutesLeft ||
+        drawnTimes.clock != clock)
+        return false;
+    const LocalScreen* seen = LocalScreenIfSeen();
+    return seen && std::memcmp(drawnTimes.rows, seen->cells[23], sizeof drawnTimes.rows) == 0;
 }
 
 void RememberTimes(const std::string& clock) {
-    drawnTimes.valid = true;
+    const LocalScreen* seen = LocalScreenIfSeen();
+    drawnTimes.valid = seen != nullptr;
+    if (!seen) return;
     drawnTimes.used = CallerTime().minutesUsed;
     drawnTimes.left = CallerTime().minutesLeft;
     drawnTimes.clock = clock;
-    std::memcpy(drawnTimes.rows, localScreen.cells[23], sizeof drawnTimes.rows);
+    std::memcpy(drawnTimes.rows, seen->cells[23], sizeof drawnTimes.rows);
 }
 
 void RestoreWindow() {

@@ -31,12 +31,12 @@ TEST_F(BannerTest, BigBannerDrawsTheFontsLetterInBlocks) {
         expected += "\n";
     }
     EXPECT_EQ(Area(8, 20, 8, 8), expected);
-    EXPECT_EQ(localScreen.cells[7][19].attr, 12);   // a pixel
-    EXPECT_EQ(localScreen.cells[8][19].attr, 7);    // a clear bit keeps the cell
+    EXPECT_EQ(LocalScreenNow().cells[7][19].attr, 12);   // a pixel
+    EXPECT_EQ(LocalScreenNow().cells[8][19].attr, 7);    // a clear bit keeps the cell
     EXPECT_EQ(LocalRowText(7), std::string(80, '.'));
     EXPECT_EQ(LocalRowText(16), std::string(80, '.'));
-    EXPECT_EQ(localScreen.row, 14);  // the cursor stays on the last pixel
-    EXPECT_EQ(localScreen.column, 26);
+    EXPECT_EQ(LocalScreenNow().row, 14);  // the cursor stays on the last pixel
+    EXPECT_EQ(LocalScreenNow().column, 26);
 }
 
 TEST_F(BannerTest, BigBannerPlacesCharactersSideBySideWithThePixelText) {
@@ -45,7 +45,7 @@ TEST_F(BannerTest, BigBannerPlacesCharactersSideBySideWithThePixelText) {
                                      std::string(17, '.') + "\n" + "******...........\n" +
                                      std::string(17, '.') + "\n" + std::string(17, '.') + "\n" +
                                      std::string(17, '.') + "\n" + "........********.\n");
-    EXPECT_EQ(localScreen.cells[3][0].attr, 0x1F);
+    EXPECT_EQ(LocalScreenNow().cells[3][0].attr, 0x1F);
 }
 
 TEST_F(BannerTest, BigBannerCutsAtTheScreenEdgeAndDrawsNothingForNoText) {
@@ -58,8 +58,8 @@ TEST_F(BannerTest, BigBannerCutsAtTheScreenEdgeAndDrawsNothingForNoText) {
     LocalSetCursor(3, 4);
     BigBanner("", "", 8, 20, 12);
     for (int r = 1; r <= 25; ++r) ASSERT_EQ(LocalRowText(r), std::string(80, '.'));
-    EXPECT_EQ(localScreen.row, 3);
-    EXPECT_EQ(localScreen.column, 4);
+    EXPECT_EQ(LocalScreenNow().row, 3);
+    EXPECT_EQ(LocalScreenNow().column, 4);
 }
 
 }  // namespace

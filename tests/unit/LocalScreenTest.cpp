@@ -14,7 +14,7 @@ struct LocalScreenTest : ::testing::Test {
     }
     void TearDown() override { ResetLocalScreen(); }
 
-    static uint8_t AttrAt(int row, int column) { return localScreen.cells[row - 1][column - 1].attr; }
+    static uint8_t AttrAt(int row, int column) { return LocalScreenNow().cells[row - 1][column - 1].attr; }
     static std::string Text(int row, int column, size_t length) {
         return LocalRowText(row).substr(size_t(column - 1), length);
     }
@@ -22,8 +22,8 @@ struct LocalScreenTest : ::testing::Test {
         for (int r = 1; r <= 25; ++r) LocalPutAt(r, 1, std::string(80, ch), 0x70);
     }
     static void ExpectCursor(int row, int column) {
-        EXPECT_EQ(localScreen.row, row);
-        EXPECT_EQ(localScreen.column, column);
+        EXPECT_EQ(LocalScreenNow().row, row);
+        EXPECT_EQ(LocalScreenNow().column, column);
     }
 };
 
@@ -226,7 +226,7 @@ TEST_F(LocalScreenTest, AWriteLeavesTheGridAsItsBytesOneAtATime) {
         ResetLocalScreen();
         LocalSetWindow(1, 23);
         for (char c : text) LocalWrite(std::string_view(&c, 1));
-        const LocalScreen byteByByte = localScreen;
+        const LocalScreen byteByByte = LocalScreenNow();
         const std::string pendingByteByByte(LocalPendingSequence());
         ResetLocalScreen();
         LocalSetWindow(1, 23);
@@ -236,10 +236,10 @@ TEST_F(LocalScreenTest, AWriteLeavesTheGridAsItsBytesOneAtATime) {
             for (const Cell& cell : screen.cells[r - 1]) cells += {char(cell.ch), char(cell.attr)};
             return cells;
         };
-        for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(localScreen, r), row(byteByByte, r)) << "row " << r;
-        EXPECT_EQ(localScreen.row, byteByByte.row);
-        EXPECT_EQ(localScreen.column, byteByByte.column);
-        EXPECT_EQ(localScreen.attr, byteByByte.attr);
+        for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(LocalScreenNow(), r), row(byteByByte, r)) << "row " << r;
+        EXPECT_EQ(LocalScreenNow().row, byteByByte.row);
+        EXPECT_EQ(LocalScreenNow().column, byteByByte.column);
+        EXPECT_EQ(LocalScreenNow().attr, byteByByte.attr);
         EXPECT_EQ(LocalPendingSequence(), pendingByteByByte);
     }
 }
@@ -253,7 +253,7 @@ TEST_F(LocalScreenTest, DirectWritesAreNotInterpretedAndStopAtColumn80) {
     LocalPutAt(25, 1, "abc", 0x4E);
     ExpectCursor(25, 4);
     EXPECT_EQ(AttrAt(25, 3), 0x4E);
-    EXPECT_EQ(localScreen.attr, 7);
+    EXPECT_EQ(LocalScreenNow().attr, 7);
 }
 
 TEST_F(LocalScreenTest, ClearScreenBlanksAllRowsInTheCurrentColour) {
@@ -279,10 +279,10 @@ TEST_F(LocalScreenTest, LocalBackspaceErasesTheCellBeforeTheCursor) {
         LocalBackspace(row, column);
         EXPECT_EQ(row, c.outRow) << c.row << "," << c.column;
         EXPECT_EQ(column, c.outColumn) << c.row << "," << c.column;
-        EXPECT_EQ(localScreen.cells[row - 1][column - 1].ch, ' ');
-        EXPECT_EQ(localScreen.cells[row - 1][column - 1].attr, 0x4E);  // the colour stays
-        EXPECT_EQ(localScreen.row, c.outRow);
-        EXPECT_EQ(localScreen.column, c.outColumn);
+        EXPECT_EQ(LocalScreenNow().cells[row - 1][column - 1].ch, ' ');
+        EXPECT_EQ(LocalScreenNow().cells[row - 1][column - 1].attr, 0x4E);  // the colour stays
+        EXPECT_EQ(LocalScreenNow().row, c.outRow);
+        EXPECT_EQ(LocalScreenNow().column, c.outColumn);
     }
 }
 

@@ -159,8 +159,8 @@ TEST_F(Bookkeeping, StatusRowsOfADoorSysCaller) {
     StatusLine(1);
     std::string row24 = LocalRowText(24), row25 = LocalRowText(25);
     EXPECT_EQ(row24.substr(0, 24), "7 (38400E) John Q Caller");
-    EXPECT_EQ(localScreen.cells[23][0].attr, 0x4E);
-    EXPECT_EQ(localScreen.cells[23][2].attr, 0x70);
+    EXPECT_EQ(LocalScreenNow().cells[23][0].attr, 0x4E);
+    EXPECT_EQ(LocalScreenNow().cells[23][2].attr, 0x70);
     EXPECT_EQ(row24.substr(31, 14), "Trovander v3.5");
     EXPECT_EQ(row24.substr(70, 10), " 14 10:30 ");
     EXPECT_EQ(row25.substr(0, 59), "G (12-20-92)  Sec(42)=20  Times On= 5   Up:Dn=3:12         ");

@@ -72,8 +72,8 @@ TEST_F(ShortDropFile, StopsWithTheFormatsMessageAndWaitAndTouchesNothing) {
         }
         std::string message = c.message ? c.message : "Error reading " + session.dropFilePath;
         EXPECT_EQ(LocalRowText(1), message + std::string(80 - message.size(), ' '));
-        EXPECT_EQ(localScreen.cells[0][0].attr, c.attr);
-        EXPECT_EQ(localScreen.row, 2);
+        EXPECT_EQ(LocalScreenNow().cells[0][0].attr, c.attr);
+        EXPECT_EQ(LocalScreenNow().row, 2);
         int64_t waited = clock.clock.MonotonicMs() - before;
         EXPECT_GE(waited, c.waitFrom);
         EXPECT_LT(waited, c.waitBefore);

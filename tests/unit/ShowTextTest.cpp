@@ -82,7 +82,7 @@ TEST_F(ShowTextTest, LetterCaseAndRawText) {
 TEST_F(ShowTextTest, LocalScreenGetsTheSameText) {
     ShowText("Hello", {.foreground = Colour::kYellow, .row = 3, .column = 5});
     EXPECT_EQ(LocalRowText(3).substr(4, 5), "Hello");
-    EXPECT_EQ(localScreen.cells[2][4].attr, 0x0E);
+    EXPECT_EQ(LocalScreenNow().cells[2][4].attr, 0x0E);
 }
 
 TEST_F(ShowTextTest, NewLinesAtTheBottomSendsAnExtraLineEnd) {
@@ -106,7 +106,7 @@ TEST_F(ShowTextTest, ClearScreenFoldsTheBackground) {
     session.dropFile.ansiOn = false;
     ClearScreen(Colour::kBlack);
     EXPECT_EQ(line->Received(), "\f");
-    EXPECT_EQ(localScreen.cells[24][5].attr, 0x70);  // the status rows are black on white
+    EXPECT_EQ(LocalScreenNow().cells[24][5].attr, 0x70);  // the status rows are black on white
 }
 
 TEST_F(ShowTextTest, MoveCursorBoundsAndSequences) {
