@@ -3,6 +3,10 @@
 // attribute of a colour pair.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+#include <vector>
+
 #include "console/LocalScreen.h"
 
 namespace {
@@ -284,6 +288,191 @@ TEST_F(LocalScreenTest, LocalBackspaceErasesTheCellBeforeTheCursor) {
         EXPECT_EQ(LocalScreenNow().row, c.outRow);
         EXPECT_EQ(LocalScreenNow().column, c.outColumn);
     }
+}
+
+// The whole state, a line a row and one for the other fields, to compare two grids by.
+std::vector<std::string> StateOf(const LocalScreen& s) {
+    std::vector<std::string> state;
+    for (const auto& row : s.cells) {
+        std::string cells;
+        for (const Cell& cell : row) cells += {char(cell.ch), char(cell.attr)};
+        state.push_back(cells);
+    }
+    std::string fields = "pending \"" + std::string(LocalPendingSequence()) + "\"";
+    for (int field : {s.row, s.column, int(s.attr), s.windowTop, s.windowBottom, int(s.cursorVisible), s.savedRow,
+                      s.savedColumn})
+        fields += " " + std::to_string(field);
+    state.push_back(fields);
+    return state;
+}
+
+// Where two states differ first ("" when they do not).
+std::string Difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return i < 25 ? "row " + std::to_string(i + 1) : a[i] + " against " + b[i];
+    return "";
+}
+
+// One random mix of what the door does to the grid, from a seed: texts whose sequences are cut across
+// writes, clears (the page's clear among them), cursor sets, windows, direct writes, line ends,
+// backspaces, the saved cursor. Some steps read the grid, as the door's backspace does.
+void DriveGrid(unsigned seed, int steps) {
+    std::mt19937 random(seed);
+    const auto below = [&](int n) { return int(random() % unsigned(n)); };
+    const std::string pieces[] = {
+        "Some text ", std::string(100, 'w'), "\r\n", "\n", "\r", "\b", "\t", "\a", std::string(1, '\0'), "\x01\xDB",
+        "\x1b[0m", "\x1b[1;33;44m", "\x1b[5;31m", "\x1b[0;37;40m", "\x1b[1;37;40m", "\x1b[2J", "\x1b[H",
+        "\x1b[12;70H", "\x1b[25;1f", "\x1b[K", "\x1b[0K", "\x1b[s", "\x1b[u", "\x1b[3A", "\x1b[9B", "\x1b[C",
+        "\x1b[40D", "\x1b[1\r", "\x1bQ", "\x1b[?25l", "\x1b[" + std::string(50, '1') + "m",
+        // what a clear leaves for later: the cursor saved before it, rows scrolled up into the window
+        "\x1b[2J\x1b[u", "\x1b[u\x1b[K\x1b[H", "\x1b[25;1f\n\n\n",
+    };
+    std::string pending;  // bytes not yet written: a text goes out in pieces of any size
+    for (int step = 0; step < steps; ++step) {
+        switch (below(12)) {
+        case 0:
+        case 1:
+        case 2: {
+            for (int n = 1 + below(6); n > 0; --n) pending += pieces[size_t(below(int(std::size(pieces))))];
+            const size_t cut = size_t(below(int(pending.size()) + 1));
+            LocalWrite(std::string_view(pending).substr(0, cut));
+            pending.erase(0, cut);
+            break;
+        }
+        case 3:  // the page's clear: the clear sequence, the status rows blanked, the text window
+            LocalSetCursor(1, 1);
+            LocalWrite(below(2) ? "\x1b[1;37;40m\x1b[2J\x1b[H" : "\x1b[1;37;44m\x1b[2J\x1b[H");
+            LocalSetWindow(1, 25);
+            LocalPutAt(24, 1, BlankRow(), 0x70);
+            LocalPutAt(25, 1, BlankRow(), 0x70);
+            LocalSetWindow(1, 23);
+            LocalSetCursor(1, 1);
+            break;
+        case 4: below(3) ? LocalClearScreen() : LocalClearWindow(); break;
+        case 5: LocalSetCursor(1 + below(26), 1 + below(81)); break;
+        case 6: {
+            const int top = 1 + below(25);
+            below(2) ? LocalSetWindow(1, below(2) ? 23 : 25) : LocalSetWindow(top, top + below(25));
+            break;
+        }
+        case 7:
+            if (below(3) == 0) {
+                LocalPutAt(24, 1, BlankRow(), 0x70);  // the status rows
+                LocalPutAt(25, 1, BlankRow(), 0x70);
+            } else if (below(2)) LocalPutAt(23 + below(3), 1, BlankRow(), uint8_t(below(256)));
+            else LocalPutAt(1 + below(26), 1 + below(80), std::string(size_t(below(90)), char('a' + below(26))), 0x4E);
+            break;
+        case 8: LocalNewLine(); break;
+        case 9: LocalSetColor(uint8_t(below(256))); break;
+        case 10: LocalShowCursor(below(2) == 0); break;
+        case 11:
+            if (below(4) == 0) {
+                int16_t row, column;
+                LocalBackspace(row, column);
+            }
+            break;
+        }
+    }
+    LocalWrite(pending);
+}
+
+// A grid nobody saw until the end, built from its record, is the grid kept up to date all along: every
+// cell and every field, after any mix of changes.
+TEST(LocalScreenRecordTest, TheGridBuiltAtTheEndIsTheGridKeptAllAlong) {
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
+        ResetLocalScreen();
+        KeepLocalScreenUpToDate(true);
+        DriveGrid(seed, 600);
+        const auto keptAllAlong = StateOf(LocalScreenNow());
+        KeepLocalScreenUpToDate(false);
+        ResetLocalScreen();
+        DriveGrid(seed, 600);
+        ASSERT_EQ(Difference(StateOf(LocalScreenNow()), keptAllAlong), "") << "seed " << seed;
+    }
+    ResetLocalScreen();
+}
+
+// What came before a clear and still shows after it: each case once kept up to date all along and once
+// recorded and built at the end.
+TEST(LocalScreenRecordTest, WhatAClearLeavesStandingIsKept) {
+    const auto pageClear = [](const char* sequence) {
+        LocalSetCursor(1, 1);
+        LocalWrite(sequence);
+        LocalSetWindow(1, 25);
+        LocalPutAt(24, 1, BlankRow(), 0x70);
+        LocalPutAt(25, 1, BlankRow(), 0x70);
+        LocalSetWindow(1, 23);
+        LocalSetCursor(1, 1);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> steps;
+    } cases[] = {
+        {"the saved cursor",
+         [&] {
+             LocalWrite("\x1b[5;5H\x1b[s");
+             pageClear("\x1b[1;37;40m\x1b[2J\x1b[H");
+             LocalWrite("\x1b[uX");
+         }},
+        {"the blink the clear's colour keeps",
+         [&] {
+             LocalWrite("\x1b[5mA");
+             pageClear("\x1b[1;37;40m\x1b[2J\x1b[H");
+         }},
+        {"a sequence pending across the clear",
+         [&] {
+             LocalWrite("A\x1b[1;3");
+             LocalClearScreen();
+             LocalWrite("1mX");
+         }},
+        {"a status row scrolled up into the cleared window",
+         [&] {
+             LocalPutAt(24, 1, "status", 0x70);
+             LocalSetWindow(1, 23);
+             LocalClearWindow();
+             LocalSetWindow(1, 25);
+             LocalSetCursor(25, 1);
+             LocalNewLine();
+             LocalPutAt(24, 1, BlankRow(), 0x70);
+             LocalPutAt(25, 1, BlankRow(), 0x70);
+         }},
+        {"a row only partly written after the clear",
+         [&] {
+             LocalPutAt(24, 1, std::string(80, 'x'), 0x70);
+             LocalSetWindow(1, 23);
+             LocalClearWindow();
+             LocalPutAt(24, 1, "abc", 0x70);
+             LocalPutAt(25, 1, BlankRow(), 0x70);
+         }},
+        {"the cursor restored after the clear",
+         [&] {
+             LocalWrite("\x1b[5;5H\x1b[s");
+             LocalSetWindow(1, 25);
+             LocalWrite("\x1b[2J\x1b[u");
+             LocalWrite("X");
+         }},
+        {"text written where the restored cursor stands",
+         [&] {
+             LocalWrite("\x1b[10;10H\x1b[s");
+             pageClear("\x1b[2J\x1b[uThere\x1b[H\x1b[s");
+         }},
+        {"a line erased where the restored cursor stands",
+         [&] {
+             LocalWrite("\x1b[10;10H\x1b[s");
+             pageClear("\x1b[2J\x1b[u\x1b[44m\x1b[K\x1b[H");
+         }},
+    };
+    for (const Case& c : cases) {
+        ResetLocalScreen();
+        KeepLocalScreenUpToDate(true);
+        c.steps();
+        const auto keptAllAlong = StateOf(LocalScreenNow());
+        KeepLocalScreenUpToDate(false);
+        ResetLocalScreen();
+        c.steps();
+        EXPECT_EQ(Difference(StateOf(LocalScreenNow()), keptAllAlong), "") << c.what;
+    }
+    ResetLocalScreen();
 }
 
 TEST(ColorAttributeTest, BackgroundTimes16PlusForegroundAndBlink) {
