@@ -210,10 +210,20 @@ void NewLineNow() {
 // row, the cursor, the saved cursor) it is known what is fresh: made by changes since the last clear
 // alone, whatever the grid held before it. Once all of it is fresh, the record before that clear is
 // dropped, and the grid takes the cheap part as it stood at the clear, ready to be built from there.
-enum Op : uint8_t { kOpWrite, kOpPutAt, kOpCursor, kOpWindow, kOpColor, kOpClearWindow, kOpClearScreen, kOpNewLine };
+//
+// The status rows (24 and 25) are drawn again on every shown text, by direct writes that do not depend
+// on what the grid holds: while nobody sees the grid, those writes are not recorded but laid into an
+// overlay of the two rows, which goes on top of the grid when it is built. The overlay is moved into the
+// record first whenever a change could reach those rows (text while the cursor could stand on them or
+// the window take them in), so the order of changes to every cell stays as it was.
+enum Op : uint8_t {
+    kOpWrite, kOpPutAt, kOpCursor, kOpWindow, kOpColor, kOpClearWindow, kOpClearScreen, kOpNewLine, kOpCells
+};
 
 constexpr size_t kRecordLimit = 65536;
 constexpr uint32_t kAllRows = (1u << kRows) - 1;
+constexpr int kStatusTop = 24;  // the first of the rows the overlay holds
+constexpr int kOverlayRows = kRows - kStatusTop + 1;
 
 // The cheap part of the state.
 struct Cheap {
@@ -225,6 +235,9 @@ struct Cheap {
 struct Record {
     std::string ops;
     Cheap now;            // at the record's end
+    // The row the cursor stands on at most, and the saved cursor's: while both are inside a window that
+    // ends above the status rows, text cannot reach those rows.
+    int cursorBound = 1, savedBound = 1;
     bool savedKnown = true;  // the grid's saved cursor is still the one at the record's end
     size_t clear = 0;     // where the last clear's change starts in ops (0: none since the record began)
     Cheap atClear;        // the cheap part as it stood there
@@ -233,6 +246,12 @@ struct Record {
     bool watchedAnyway = false;  // tests: the grid kept up to date as if someone could see it
 
     uint32_t WindowRows() const { return ((1u << now.bottom) - 1) & ~((1u << (now.top - 1)) - 1); }
+    bool TextMissesStatusRows() const {
+        return now.bottom < kStatusTop && cursorBound <= now.bottom && savedBound <= now.bottom;
+    }
+    // Glyphs or controls at the cursor: from inside the window it stays there, from below it may go down
+    // to the last row.
+    void TextMoves() { cursorBound = cursorBound <= now.bottom ? now.bottom : kRows; }
 
     // A change that clears starts at `at`, the cheap part standing there as `before`: from here on, what
     // is fresh is what changes since then made.
@@ -253,12 +272,16 @@ struct Record {
     void Sequence(const CsiParams& p, char final, size_t opAt, const Cheap& beforeOp) {
         switch (final) {
         case 'm': now.attr = WithGraphics(now.attr, p); break;
-        case 'H': case 'f': freshCursor = true; break;
+        case 'H': case 'f':
+            freshCursor = true;
+            cursorBound = now.bottom;
+            break;
         case 'J':
             if (p.value[0] != 2) break;
             Clear(opAt, beforeOp);
             freshRows = WindowRows();
             freshCursor = true;
+            cursorBound = now.top;
             break;
         case 'K':
             if (p.value[0] <= 0 && !freshCursor) freshRows = 0;
@@ -266,22 +289,80 @@ struct Record {
         case 's':
             freshSaved = freshCursor;
             savedKnown = false;
+            savedBound = cursorBound;
             break;
-        case 'u': freshCursor = freshSaved; break;
-        default: break;  // cursor moves keep the cursor as fresh as it was
+        case 'u':
+            freshCursor = freshSaved;
+            cursorBound = savedBound;
+            break;
+        case 'B': cursorBound = std::max(cursorBound, now.bottom); break;
+        default: break;  // the other cursor moves keep the cursor as fresh as it was, and no lower
         }
     }
 };
 
 Record record;
 
+// Direct writes to the status rows not yet in the record, and the cursor the last of them left.
+struct Overlay {
+    Cell cells[kOverlayRows][kColumns];
+    bool written[kOverlayRows][kColumns] = {};
+    bool any = false;
+    uint32_t wholeRows = 0;  // rows written from column 1 to 80 (grid row bits, as Record::freshRows)
+    bool cursorOwed = false;
+    int cursorRow = 1, cursorColumn = 1;
+
+    void Put(int row, int column, std::string_view text, uint8_t attr) {
+        Cell* line = cells[row - kStatusTop] + (column - 1);
+        CopyGlyphs(line, text.data(), text.size(), attr);
+        std::memset(written[row - kStatusTop] + (column - 1), 1, text.size());
+        any = any || !text.empty();
+        if (column == 1 && text.size() == size_t(kColumns)) wholeRows |= 1u << (row - 1);
+        cursorOwed = true;
+        cursorRow = row;
+        cursorColumn = std::min(column + int(text.size()), kColumns);
+    }
+    // The rows from..to blanked by a clear: what the overlay held there no longer shows.
+    void Drop(int from, int to) {
+        for (int r = std::max(from, kStatusTop); r <= to; ++r) {
+            std::memset(written[r - kStatusTop], 0, kColumns);
+            wholeRows &= ~(1u << (r - 1));
+        }
+        any = wholeRows != 0 || std::memchr(written, 1, sizeof written) != nullptr;
+    }
+    // Each stretch of written cells, in order.
+    template <typename Lay>
+    void Stretches(Lay lay) const {
+        for (int r = 0; r < kOverlayRows; ++r)
+            for (int c = 0; c < kColumns;) {
+                if (!written[r][c]) {
+                    ++c;
+                    continue;
+                }
+                int end = c;
+                while (end < kColumns && written[r][end]) ++end;
+                lay(kStatusTop + r, c + 1, cells[r] + c, end - c);
+                c = end;
+            }
+    }
+    void Forget() {
+        if (any) std::memset(written, 0, sizeof written);
+        any = false;
+        wholeRows = 0;
+    }
+};
+
+Overlay overlay;
+
 bool Watched() { return LocalTerminalActive() || ConsoleAttached() || record.watchedAnyway; }
 
-void Append(uint8_t byte) { record.ops += char(byte); }
-void AppendSize(size_t n) {
-    const uint32_t size = uint32_t(n);
-    record.ops.append(reinterpret_cast<const char*>(&size), sizeof size);
+// One change's header into the record, in one append.
+template <size_t kSize>
+void AppendHeader(const uint8_t (&header)[kSize]) {
+    record.ops.append(reinterpret_cast<const char*>(header), kSize);
 }
+
+static_assert(sizeof(Cell) == 2, "a cell is recorded as its two bytes");
 
 void StartRecord() {
     record.ops.clear();
@@ -290,12 +371,16 @@ void StartRecord() {
     record.now.bottom = S().windowBottom;
     record.now.parser = parser;
     record.savedKnown = true;
+    record.cursorBound = S().row;
+    record.savedBound = S().savedRow;
     record.Clear(0, record.now);
+    overlay.Forget();
+    overlay.cursorOwed = false;
 }
 
-// The grid told everything recorded, in order.
+// The grid told everything recorded, in order, and then the overlay.
 void BuildGrid() {
-    if (record.ops.empty()) return;
+    if (record.ops.empty() && !overlay.any && !overlay.cursorOwed) return;
     const std::string& ops = record.ops;
     const auto byteAt = [&](size_t at) { return uint8_t(ops[at]); };
     for (size_t at = 0; at < ops.size();) {
@@ -314,6 +399,12 @@ void BuildGrid() {
             at += 4 + size;
             break;
         }
+        case kOpCells: {
+            const size_t size = byteAt(at + 2) * sizeof(Cell);
+            std::memcpy(S().cells[byteAt(at) - 1] + (byteAt(at + 1) - 1), ops.data() + at + 3, size);
+            at += 3 + size;
+            break;
+        }
         case kOpCursor: SetCursorNow(byteAt(at), byteAt(at + 1)), at += 2; break;
         case kOpWindow: SetWindowNow(byteAt(at), byteAt(at + 1)), at += 2; break;
         case kOpColor: SetColorNow(byteAt(at++)); break;
@@ -322,6 +413,10 @@ void BuildGrid() {
         case kOpNewLine: NewLineNow(); break;
         }
     }
+    overlay.Stretches([](int row, int column, const Cell* cells, int n) {
+        std::memcpy(S().cells[row - 1] + (column - 1), cells, size_t(n) * sizeof(Cell));
+    });
+    if (overlay.cursorOwed) SetCursorNow(overlay.cursorRow, overlay.cursorColumn);
     StartRecord();
 }
 
@@ -336,7 +431,8 @@ bool Recording() {
 // before it, the grid built once the record has grown past its limit.
 void Recorded() {
     Record& r = record;
-    if (r.clear > 0 && r.freshRows == kAllRows && r.freshCursor && r.freshSaved) {
+    if (r.clear > 0 && (r.freshRows | overlay.wholeRows) == kAllRows && (r.freshCursor || overlay.cursorOwed) &&
+        r.freshSaved) {
         r.ops.erase(0, r.clear);
         r.clear = 0;
         S().attr = r.atClear.attr;
@@ -347,11 +443,38 @@ void Recorded() {
     if (r.ops.size() > kRecordLimit) BuildGrid();
 }
 
+void RecordCursor(int row, int column) {
+    const uint8_t header[] = {kOpCursor, uint8_t(row), uint8_t(column)};
+    AppendHeader(header);
+    record.freshCursor = true;
+    record.cursorBound = row;
+}
+
+// Before a change at the cursor: the cursor the overlay's last write left goes into the record, and so
+// does the overlay if the change could reach its rows.
+void BeforeTextAtCursor() {
+    if (overlay.cursorOwed) {
+        RecordCursor(overlay.cursorRow, overlay.cursorColumn);
+        overlay.cursorOwed = false;
+    }
+    if (!overlay.any || record.TextMissesStatusRows()) return;
+    overlay.Stretches([](int row, int column, const Cell* cells, int n) {
+        const uint8_t header[] = {kOpCells, uint8_t(row), uint8_t(column), uint8_t(n)};
+        AppendHeader(header);
+        record.ops.append(reinterpret_cast<const char*>(cells), size_t(n) * sizeof(Cell));
+        if (column == 1 && n == kColumns) record.freshRows |= 1u << (row - 1);
+    });
+    overlay.Forget();
+}
+
 // The written bytes' sequences, for the record.
 struct SequenceWatcher {
     size_t opAt;
     const Cheap& beforeOp;
-    void Other() { record.TextAtCursor(); }
+    void Other() {
+        record.TextAtCursor();
+        record.TextMoves();
+    }
     void Csi(const CsiParams& p, char final) { record.Sequence(p, final, opAt, beforeOp); }
 };
 
@@ -359,9 +482,12 @@ struct SequenceWatcher {
 
 void LocalWrite(std::string_view bytes) {
     if (!Recording()) return WriteNow(bytes, true);
+    BeforeTextAtCursor();
     const size_t at = record.ops.size();
-    Append(kOpWrite);
-    AppendSize(bytes.size());
+    uint8_t header[1 + sizeof(uint32_t)] = {kOpWrite};
+    const uint32_t size = uint32_t(bytes.size());
+    std::memcpy(header + 1, &size, sizeof size);
+    AppendHeader(header);
     record.ops.append(bytes);
     const Cheap before = record.now;
     SequenceWatcher watcher{at, before};
@@ -379,7 +505,14 @@ void LocalPutAt(int row, int column, std::string_view text, uint8_t attr) {
     column = ClampInt(column, 1, kColumns);
     text = text.substr(0, size_t(kColumns - column + 1));
     if (!Recording()) return PutAtNow(row, column, text, attr);
-    for (uint8_t byte : {uint8_t(kOpPutAt), uint8_t(row), uint8_t(column), attr, uint8_t(text.size())}) Append(byte);
+    record.cursorBound = row;
+    if (row >= kStatusTop) {
+        overlay.Put(row, column, text, attr);
+        return Recorded();
+    }
+    overlay.cursorOwed = false;
+    const uint8_t header[] = {kOpPutAt, uint8_t(row), uint8_t(column), attr, uint8_t(text.size())};
+    AppendHeader(header);
     record.ops.append(text);
     if (column == 1 && text.size() == size_t(kColumns)) record.freshRows |= 1u << (row - 1);
     record.freshCursor = true;
@@ -395,8 +528,8 @@ void LocalSetCursor(int row, int column) {
     row = ClampInt(row, 1, kRows);
     column = ClampInt(column, 1, kColumns);
     if (!Recording()) return SetCursorNow(row, column);
-    for (uint8_t byte : {uint8_t(kOpCursor), uint8_t(row), uint8_t(column)}) Append(byte);
-    record.freshCursor = true;
+    overlay.cursorOwed = false;
+    RecordCursor(row, column);
     Recorded();
 }
 
@@ -404,7 +537,9 @@ void LocalSetWindow(int top, int bottom) {
     top = ClampInt(top, 1, kRows);
     bottom = ClampInt(bottom, top, kRows);
     if (!Recording()) return SetWindowNow(top, bottom);
-    for (uint8_t byte : {uint8_t(kOpWindow), uint8_t(top), uint8_t(bottom)}) Append(byte);
+    if (top == record.now.top && bottom == record.now.bottom) return;
+    const uint8_t header[] = {kOpWindow, uint8_t(top), uint8_t(bottom)};
+    AppendHeader(header);
     record.now.top = top;
     record.now.bottom = bottom;
     Recorded();
@@ -412,8 +547,9 @@ void LocalSetWindow(int top, int bottom) {
 
 void LocalSetColor(uint8_t attr) {
     if (!Recording()) return SetColorNow(attr);
-    Append(kOpColor);
-    Append(attr);
+    if (attr == record.now.attr) return;
+    const uint8_t header[] = {kOpColor, attr};
+    AppendHeader(header);
     record.now.attr = attr;
     Recorded();
 }
@@ -426,26 +562,34 @@ uint8_t ColorAttribute(int foreground, int background) {
 
 void LocalClearWindow() {
     if (!Recording()) return ClearWindowNow();
+    overlay.Drop(record.now.top, record.now.bottom);
+    overlay.cursorOwed = false;
     record.Clear(record.ops.size(), record.now);
-    Append(kOpClearWindow);
+    record.ops += char(kOpClearWindow);
     record.freshRows = record.WindowRows();
     record.freshCursor = true;
+    record.cursorBound = record.now.top;
     Recorded();
 }
 
 void LocalClearScreen() {
     if (!Recording()) return ClearScreenNow();
+    overlay.Drop(1, kRows);
+    overlay.cursorOwed = false;
     record.Clear(record.ops.size(), record.now);
-    Append(kOpClearScreen);
+    record.ops += char(kOpClearScreen);
     record.freshRows = kAllRows;
     record.freshCursor = true;
+    record.cursorBound = 1;
     Recorded();
 }
 
 void LocalNewLine() {
     if (!Recording()) return NewLineNow();
-    Append(kOpNewLine);
+    BeforeTextAtCursor();
+    record.ops += char(kOpNewLine);
     record.TextAtCursor();
+    record.TextMoves();
     Recorded();
 }
 
