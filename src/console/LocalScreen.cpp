@@ -519,6 +519,25 @@ void LocalPutAt(int row, int column, std::string_view text, uint8_t attr) {
     Recorded();
 }
 
+void LocalPutRow(int row, const Cell (&cells)[kColumns]) {
+    if (row < 1 || row > kRows) return;
+    if (row < kStatusTop || !Recording()) {  // not the status line's: made at once
+        BuildGrid();
+        std::memcpy(S().cells[row - 1], cells, sizeof cells);
+        SetCursorNow(row, kColumns);
+        return StartRecord();
+    }
+    record.cursorBound = row;
+    std::memcpy(overlay.cells[row - kStatusTop], cells, sizeof cells);
+    std::memset(overlay.written[row - kStatusTop], 1, kColumns);
+    overlay.any = true;
+    overlay.wholeRows |= 1u << (row - 1);
+    overlay.cursorOwed = true;
+    overlay.cursorRow = row;
+    overlay.cursorColumn = kColumns;
+    Recorded();
+}
+
 std::string_view BlankRow() {
     static const std::string blanks(kColumns, ' ');
     return blanks;
@@ -633,7 +652,11 @@ LocalScreen& LocalScreenToChange() {
     return localScreen;
 }
 
-const LocalScreen* LocalScreenIfSeen() { return Recording() ? nullptr : &localScreen; }
+const Cell (*LocalStatusRowsIfKnown())[80] {
+    if (!Recording()) return localScreen.cells + (kStatusTop - 1);
+    const uint32_t both = kAllRows & ~((1u << (kStatusTop - 1)) - 1);
+    return (overlay.wholeRows & both) == both ? overlay.cells : nullptr;
+}
 
 void BringLocalScreenUpToDate() { BuildGrid(); }
 

@@ -41,9 +41,10 @@ extern LocalScreen localScreen;
 const LocalScreen& LocalScreenNow();
 // The same, for a change made to its cells directly (the banner).
 LocalScreen& LocalScreenToChange();
-// The grid while someone can see it (up to date); null while nobody can, when finding out what it holds
-// would mean building it.
-const LocalScreen* LocalScreenIfSeen();
+// The status rows (24 and 25) as they stand, when that is known without building the grid: always while
+// someone can see it; while nobody can, once direct writes have covered both rows whole since the grid
+// was last built, and text has not reached them. Null otherwise.
+const Cell (*LocalStatusRowsIfKnown())[80];
 // The grid built from what was recorded while nobody could see it: before a terminal is to show it.
 void BringLocalScreenUpToDate();
 // Keep the grid up to date on every change as if someone could see it (tests compare the two ways).
@@ -57,6 +58,8 @@ std::string_view LocalPendingSequence();
 // 80). No ANSI interpretation, no scrolling, the current attribute unchanged: the text is cut at
 // column 80.
 void LocalPutAt(int row, int column, std::string_view text, uint8_t attr);
+// A whole row of cells, each with its own attribute; the cursor ends in column 80 of that row.
+void LocalPutRow(int row, const Cell (&cells)[80]);
 // A row's width of blanks, for LocalPutAt.
 std::string_view BlankRow();
 void LocalSetCursor(int row, int column);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "base/Clock.h"
 #include "console/LocalScreen.h"
@@ -63,9 +65,9 @@ std::string TimesOnText(int n) {
 bool PcboardKind() { return Caller().kind == kPcboardSys || Caller().kind == kUsersSys; }
 
 // The times as they were last drawn, and the two rows as that draw left them: while neither has changed,
-// drawing the times again would write the same cells (this runs on every shown text). The rows are
-// looked at only while someone can see the grid: while nobody can, the times are drawn again, which
-// writes the same cells if they are there, and costs less than building the grid to find out.
+// drawing the times again would write the same cells (this runs on every shown text). Where the rows
+// cannot be known without building the grid, the times are drawn again, which writes the same cells if
+// they are there, and costs less than building the grid to find out.
 struct DrawnTimes {
     bool valid = false;
     int used = 0, left = 0;
@@ -78,19 +80,41 @@ bool TimesAsDrawn(const std::string& clock) {
     if (!drawnTimes.valid || drawnTimes.used != CallerTime().minutesUsed || drawnTimes.left != CallerTime().minutesLeft ||
         drawnTimes.clock != clock)
         return false;
-    const LocalScreen* seen = LocalScreenIfSeen();
-    return seen && std::memcmp(drawnTimes.rows, seen->cells[23], sizeof drawnTimes.rows) == 0;
+    const Cell(*rows)[80] = LocalStatusRowsIfKnown();
+    return rows && std::memcmp(drawnTimes.rows, rows, sizeof drawnTimes.rows) == 0;
 }
 
 void RememberTimes(const std::string& clock) {
-    const LocalScreen* seen = LocalScreenIfSeen();
-    drawnTimes.valid = seen != nullptr;
-    if (!seen) return;
+    const Cell(*rows)[80] = LocalStatusRowsIfKnown();
+    drawnTimes.valid = rows != nullptr;
+    if (!rows) return;
     drawnTimes.used = CallerTime().minutesUsed;
     drawnTimes.left = CallerTime().minutesLeft;
     drawnTimes.clock = clock;
-    std::memcpy(drawnTimes.rows, seen->cells[23], sizeof drawnTimes.rows);
+    std::memcpy(drawnTimes.rows, rows, sizeof drawnTimes.rows);
 }
+
+// Every fact the whole rows show, as they stand now.
+auto WholeFacts(const std::string& title, const std::string& clock) {
+    const DropFileRecord& c = Caller();
+    const TimeAccount& time = CallerTime();
+    return std::tie(c.node, c.connectSpeed, c.localOnly, c.errorCorrected, c.fullName, title, time.minutesUsed, c.kind,
+                    c.sysopFlag, c.logonTime, c.ansiOn, c.lastCallDate, c.userRecord, c.securityLevel, c.timesOn,
+                    c.uploads, c.downloads, time.minutesLeft, clock);
+}
+template <typename... Facts>
+std::tuple<std::decay_t<Facts>...> Kept(const std::tuple<Facts&...>& facts) {
+    return facts;
+}
+
+// The whole rows drawn on every page's clear: the same facts drawn on the same rows leave the same rows,
+// so the rows the last draw left are put again while the facts and the rows it was drawn on are the same.
+struct DrawnWhole {
+    bool valid = false;
+    decltype(Kept(WholeFacts(std::string(), std::string()))) facts;
+    Cell before[2][80], after[2][80];
+};
+DrawnWhole drawnWhole;
 
 void RestoreWindow() {
     LocalSetWindow(1, 23);
@@ -106,6 +130,9 @@ void StatusLine(int mode) {
         CountMinutes(CallerTime(), Caller());
 
         if (!SysopSees()) return;
+        const std::string clock = ClockHoursMinutes();
+        // Nothing to draw: the window and cursor as a draw would leave them.
+        if (mode == kStatusTimes && !terminal.statusHelpShown && TimesAsDrawn(clock)) return RestoreWindow();
         LocalSetWindow(1, 25);
         if (terminal.statusHelpShown) {
             terminal.statusHelpShown = false;
@@ -113,17 +140,26 @@ void StatusLine(int mode) {
             Put(25, 1, BlankRow());
             mode = kStatusWhole;
         }
-        const std::string clock = ClockHoursMinutes();
         if (mode == kStatusTimes) {
-            if (!TimesAsDrawn(clock)) {
-                PutMinutes(24, CallerTime().minutesUsed);
-                PutMinutes(25, CallerTime().minutesLeft);
-                Put(25, 75, clock);
-                RememberTimes(clock);
-            }
+            PutMinutes(24, CallerTime().minutesUsed);
+            PutMinutes(25, CallerTime().minutesLeft);
+            Put(25, 75, clock);
+            RememberTimes(clock);
             RestoreWindow();
             return;
         }
+
+        const std::string title = ProgramTitle();
+        const Cell(*rows)[80] = LocalStatusRowsIfKnown();
+        if (rows && drawnWhole.valid && drawnWhole.facts == WholeFacts(title, clock) &&
+            std::memcmp(drawnWhole.before, rows, sizeof drawnWhole.before) == 0) {
+            LocalPutRow(24, drawnWhole.after[0]);
+            LocalPutRow(25, drawnWhole.after[1]);
+            RememberTimes(clock);
+            return RestoreWindow();
+        }
+        drawnWhole.valid = rows != nullptr;
+        if (rows) std::memcpy(drawnWhole.before, rows, sizeof drawnWhole.before);
 
         int column = PutNode();
         std::string who = "(" + Caller().connectSpeed +
@@ -131,7 +167,6 @@ void StatusLine(int mode) {
                           Caller().fullName;
         Put(24, column, who);
         column += int(who.size());
-        std::string title = ProgramTitle();
         int titleColumn = (79 - int(title.size())) / 2;
         if (column > titleColumn) titleColumn = column + 2;
         Put(24, titleColumn, title);
@@ -149,6 +184,12 @@ void StatusLine(int mode) {
         PutMinutes(25, CallerTime().minutesLeft);
         Put(25, 75, clock);
         RememberTimes(clock);
+        if (const Cell(*after)[80] = LocalStatusRowsIfKnown(); drawnWhole.valid && after) {
+            drawnWhole.facts = WholeFacts(title, clock);
+            std::memcpy(drawnWhole.after, after, sizeof drawnWhole.after);
+        } else {
+            drawnWhole.valid = false;
+        }
         RestoreWindow();
     });
 }
