@@ -359,6 +359,10 @@ void DriveGrid(unsigned seed, int steps) {
             if (below(3) == 0) {
                 LocalPutAt(24, 1, BlankRow(), 0x70);  // the status rows
                 LocalPutAt(25, 1, BlankRow(), 0x70);
+            } else if (below(4) == 0) {
+                Cell row[80];  // a row of cells each in its own colour, as the status line puts again
+                for (Cell& cell : row) cell = Cell{uint8_t('A' + below(26)), uint8_t(below(256))};
+                LocalPutRow(22 + below(4), row);
             } else if (below(2)) LocalPutAt(23 + below(3), 1, BlankRow(), uint8_t(below(256)));
             else LocalPutAt(1 + below(26), 1 + below(80), std::string(size_t(below(90)), char('a' + below(26))), 0x4E);
             break;
