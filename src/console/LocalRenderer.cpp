@@ -46,6 +46,7 @@ struct Renderer {
     bool redrawAll = true;
     bool drawPending = false;    // the grid changed since the last draw, which was put off
     int64_t lastLargeDrawMs = -1;
+    uint64_t drawnChanges = ~uint64_t(0);  // the grid's change count when it was last drawn as it stood
     Cell shown[25][80]{};        // what the terminal shows now
     int cursorRow = -1, cursorColumn = -1;  // and where the grid's cursor stood then
     std::string noticeShown;     // the size notice on the last row, when it is there
@@ -286,6 +287,7 @@ void DrawCursor() {
 
 void DrawNow() {
     renderer.drawPending = false;
+    renderer.drawnChanges = LocalScreenChanges();
     if (!LocalTerminalReadable()) return;
     const bool all = renderer.redrawAll;
     if (all) {
@@ -354,19 +356,26 @@ void LocalTerminalDraw() {
     // Every change is drawn at once, except that a change of most of the screen (a page of text, a
     // cleared screen) comes at most once a frame: a long file paged as fast as the caller answers is
     // drawn as it stands once a frame, and as it ends when the door next waits.
+    // The door refreshes after every text: while the grid stands as it was last drawn, or a put-off
+    // draw is still to come within its frame, there is nothing to look at.
+    const uint64_t changes = LocalScreenChanges();
+    if (!renderer.redrawAll && !renderer.drawPending && changes == renderer.drawnChanges && !TerminalTooSmall()) return;
+    int64_t now = MonotonicNowMs();
+    bool recent = renderer.lastLargeDrawMs >= 0 && now >= renderer.lastLargeDrawMs &&
+                  now - renderer.lastLargeDrawMs < kFrameMs;
+    if (!renderer.redrawAll && recent && renderer.drawPending) return;
     int changedRows = 0;
     for (int r = 0; r < 25; ++r)
         if (std::memcmp(localScreen.cells[r], renderer.shown[r], sizeof renderer.shown[r]) != 0) ++changedRows;
-    // Nothing to show that the terminal does not show already (the door refreshes after every text).
+    // Nothing to show that the terminal does not show already.
     if (changedRows == 0 && !renderer.redrawAll && !renderer.drawPending && localScreen.row == renderer.cursorRow &&
         localScreen.column == renderer.cursorColumn && (localScreen.cursorVisible ? 1 : 0) == renderer.cursorShown &&
-        !TerminalTooSmall())
+        !TerminalTooSmall()) {
+        renderer.drawnChanges = changes;
         return;
-    int64_t now = MonotonicNowMs();
+    }
     bool large = changedRows > kLargeDrawRows;
-    bool recent = renderer.lastLargeDrawMs >= 0 && now >= renderer.lastLargeDrawMs &&
-                  now - renderer.lastLargeDrawMs < kFrameMs;
-    if (!renderer.redrawAll && recent && (large || renderer.drawPending)) {
+    if (!renderer.redrawAll && recent && large) {
         renderer.drawPending = true;
         return;
     }

@@ -21,7 +21,12 @@ namespace {
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
-LocalScreen& S() { return localScreen; }
+// Every way to change the grid goes through S(), which counts it (LocalScreenChanges).
+uint64_t changes = 0;
+LocalScreen& S() {
+    ++changes;
+    return localScreen;
+}
 
 void BlankCells(int row, int fromColumn, int toColumn, uint8_t attr) {
     Cell* line = S().cells[row - 1];
@@ -637,10 +642,13 @@ void LocalShowCursor(bool visible) { S().cursorVisible = visible; }
 void LocalBell() { LocalTerminalBeep(); }
 
 void ResetLocalScreen() {
+    ++changes;
     localScreen = LocalScreen{};
     parser.Reset();
     StartRecord();
 }
+
+uint64_t LocalScreenChanges() { return changes; }
 
 const LocalScreen& LocalScreenNow() {
     BuildGrid();
@@ -649,7 +657,7 @@ const LocalScreen& LocalScreenNow() {
 
 LocalScreen& LocalScreenToChange() {
     BuildGrid();
-    return localScreen;
+    return S();
 }
 
 const Cell (*LocalStatusRowsIfKnown())[80] {

@@ -41,6 +41,9 @@ extern LocalScreen localScreen;
 const LocalScreen& LocalScreenNow();
 // The same, for a change made to its cells directly (the banner).
 LocalScreen& LocalScreenToChange();
+// A count that grows with every change to the grid (or what may be one): while it stands, a terminal
+// that showed the grid at that count shows it still.
+uint64_t LocalScreenChanges();
 // The status rows (24 and 25) as they stand, when that is known without building the grid: always while
 // someone can see it; while nobody can, once direct writes have covered both rows whole since the grid
 // was last built, and text has not reached them. Null otherwise.
