@@ -235,6 +235,9 @@ void WriteFrame() {
         if (written < 0 && errno == EAGAIN && poll(&ready, 1, 1000) > 0) continue;
         break;  // a terminal that has gone: its keyboard's hang-up says so at the next wait
     }
+    // A terminal that stopped taking the frame (a second without room) shows only part of it: the next
+    // draw is a whole one, not the changes from a picture it never got.
+    if (left > 0) renderer.redrawAll = true;
     renderer.out.clear();
 }
 
