@@ -100,21 +100,6 @@ std::string Parameterised(const std::string& capability, int value) {
     return text ? Sent(text) : "";
 }
 
-std::string Utf8(char32_t ch) {
-    std::string text;
-    if (ch < 0x80) {
-        text += char(ch);
-    } else if (ch < 0x800) {
-        text += char(0xC0 | (ch >> 6));
-        text += char(0x80 | (ch & 0x3F));
-    } else {
-        text += char(0xE0 | (ch >> 12));
-        text += char(0x80 | ((ch >> 6) & 0x3F));
-        text += char(0x80 | (ch & 0x3F));
-    }
-    return text;
-}
-
 // The PC's sixteen foregrounds on eight backgrounds: on a terminal of 16 colours the bright ones are its
 // own, on one of 8 they are bold, and without colours bright is bold and black on a colour is reverse (the
 // status rows stay readable). White on black is the terminal's default.
