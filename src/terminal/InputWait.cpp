@@ -23,14 +23,12 @@ namespace {
 constexpr int kMarginMs = 5;
 // Even with nothing due, the door looks at itself once an hour.
 constexpr int32_t kLongestWaitSeconds = 3600;
-// The loop's status draws (ReadInput): the times every 30 seconds of the clock, the whole rows every 181.
-constexpr int32_t kTimesStep = 30;
-constexpr int32_t kWholeStep = 181;
 
 // Seconds from now to the second in which the status rows next change.
 int32_t StatusDueSeconds(int32_t now) {
     int32_t due = 60 - now % 60;
-    if (terminal.statusHelpShown) due = std::min({due, kTimesStep - now % kTimesStep, kWholeStep - now % kWholeStep});
+    if (terminal.statusHelpShown) due = std::min({due, kStatusTimesStep - now % kStatusTimesStep,
+                                     kStatusWholeStep - now % kStatusWholeStep});
     return due;
 }
 

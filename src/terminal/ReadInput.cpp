@@ -121,9 +121,9 @@ std::string ReadInput(const ReadInputOptions& options) {
             // The loop sleeps through the clock's moments that would change nothing shown (InputWait.cpp):
             // it catches up on the last of them, which falls in the same minute and so gives the same figures.
             int32_t now = TimeOfDaySeconds();
-            if (now % 30 == 0 || ClockStepCrossed(previousTurn, now, 30))
+            if (now % kStatusTimesStep == 0 || ClockStepCrossed(previousTurn, now, kStatusTimesStep))
                 StatusLine(kStatusTimes);
-            else if (now % 181 == 0 || ClockStepCrossed(previousTurn, now, 181))
+            else if (now % kStatusWholeStep == 0 || ClockStepCrossed(previousTurn, now, kStatusWholeStep))
                 StatusLine(kStatusWhole);
             previousTurn = now;
 
