@@ -318,14 +318,21 @@ struct Overlay {
     int cursorRow = 1, cursorColumn = 1;
 
     void Put(int row, int column, std::string_view text, uint8_t attr) {
-        Cell* line = cells[row - kStatusTop] + (column - 1);
-        CopyGlyphs(line, text.data(), text.size(), attr);
-        std::memset(written[row - kStatusTop] + (column - 1), 1, text.size());
-        any = any || !text.empty();
-        if (column == 1 && text.size() == size_t(kColumns)) wholeRows |= 1u << (row - 1);
+        CopyGlyphs(cells[row - kStatusTop] + (column - 1), text.data(), text.size(), attr);
+        Wrote(row, column, text.size());
+    }
+    void PutRow(int row, const Cell (&row80)[kColumns]) {
+        std::memcpy(cells[row - kStatusTop], row80, sizeof row80);
+        Wrote(row, 1, kColumns);
+    }
+    // n cells from the column on were written, and the cursor stands behind them (at most column 80).
+    void Wrote(int row, int column, size_t n) {
+        std::memset(written[row - kStatusTop] + (column - 1), 1, n);
+        any = any || n > 0;
+        if (column == 1 && n == size_t(kColumns)) wholeRows |= 1u << (row - 1);
         cursorOwed = true;
         cursorRow = row;
-        cursorColumn = std::min(column + int(text.size()), kColumns);
+        cursorColumn = std::min(column + int(n), kColumns);
     }
     // The rows from..to blanked by a clear: what the overlay held there no longer shows.
     void Drop(int from, int to) {
@@ -533,13 +540,7 @@ void LocalPutRow(int row, const Cell (&cells)[kColumns]) {
         return StartRecord();
     }
     record.cursorBound = row;
-    std::memcpy(overlay.cells[row - kStatusTop], cells, sizeof cells);
-    std::memset(overlay.written[row - kStatusTop], 1, kColumns);
-    overlay.any = true;
-    overlay.wholeRows |= 1u << (row - 1);
-    overlay.cursorOwed = true;
-    overlay.cursorRow = row;
-    overlay.cursorColumn = kColumns;
+    overlay.PutRow(row, cells);
     Recorded();
 }
 
